@@ -1,0 +1,17 @@
+// The one GL context of a test process.
+#pragma once
+
+#include "platform/headless_egl.h"
+
+namespace testsupport {
+
+using platform::EglContext;
+
+// The context of this test process, created and made current on first use, with the GL
+// functions loaded. Aborts the process with a message when no context can be made.
+EglContext& MainContext();
+
+// Makes the main context current again (after a test switched to another one).
+void MakeMainContextCurrent();
+
+}  // namespace testsupport
