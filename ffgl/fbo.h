@@ -1,0 +1,41 @@
+// A framebuffer with one colour texture: the render target of every offscreen pass.
+//
+// The texture is 2D, without mipmaps, filtered linearly and clamped to its edges. The
+// object does no GL work in its constructor or destructor; Release deletes what it holds
+// and may be called on an empty object. A released target has framebuffer name 0.
+#pragma once
+
+#include "ffgl/ffgl_abi.h"
+#include "platform/gl_api.h"
+
+namespace ffglex {
+
+class FFGLFBO {
+public:
+    FFGLFBO() = default;
+    FFGLFBO(const FFGLFBO&) = delete;
+    FFGLFBO& operator=(const FFGLFBO&) = delete;
+
+    // Makes the framebuffer and its texture (RGBA pixels; unsigned bytes for GL_RGBA8,
+    // floats otherwise). False when the object already holds a framebuffer, or when the
+    // framebuffer is incomplete (everything made is released again). Leaves the
+    // framebuffer and texture bindings as they were.
+    bool Initialise(GLuint width, GLuint height, GLenum internalFormat = GL_RGBA8);
+    void Release();
+
+    GLuint GetGLID() const { return fbo_; }
+    GLuint GetTextureID() const { return texture_; }
+    GLuint GetWidth() const { return width_; }
+    GLuint GetHeight() const { return height_; }
+    GLenum GetInternalFormat() const { return format_; }
+    FFGLTextureStruct GetTextureInfo() const;
+
+private:
+    GLuint fbo_ = 0;
+    GLuint texture_ = 0;
+    GLuint width_ = 0;
+    GLuint height_ = 0;
+    GLenum format_ = 0;
+};
+
+}  // namespace ffglex

@@ -1,0 +1,176 @@
+#include "ffgl/program_cache.h"
+
+#include "platform/debug_output.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace ffglex {
+namespace {
+
+struct Entry {
+    const void* context;
+    std::string key;
+    GLuint program;
+    int references;
+};
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Entry>& Registry() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+std::string InfoLog(GLuint object, bool isProgram) {
+    GLint length = 0;
+    if (isProgram)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) {
+        if (isProgram)
+            glGetProgramInfoLog(object, length, nullptr, &log[0]);
+        else
+            glGetShaderInfoLog(object, length, nullptr, &log[0]);
+    }
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
+GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPrefix) {
+    GLuint shader = glCreateShader(stage);
+    if (!shader) return 0;
+    const GLchar* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        platform::DebugLine(std::string(errorPrefix) + InfoLog(shader, false));
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint CompileAndLink(const ProgramSources& s) {
+    GLuint vs = CompileStage(GL_VERTEX_SHADER, s.vertex, "Vertex Shader error: ");
+    if (!vs) return 0;
+    GLuint gs = 0;
+    if (!s.geometry.empty()) {
+        gs = CompileStage(GL_GEOMETRY_SHADER, s.geometry, "Geometry Shader error: ");
+        if (!gs) {
+            glDeleteShader(vs);
+            return 0;
+        }
+    }
+    GLuint fs = 0;
+    if (!s.fragment.empty()) {
+        fs = CompileStage(GL_FRAGMENT_SHADER, s.fragment, "Fragment Shader error: ");
+        if (!fs) {
+            glDeleteShader(vs);
+            if (gs) glDeleteShader(gs);
+            return 0;
+        }
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    if (gs) glAttachShader(program, gs);
+    if (fs) glAttachShader(program, fs);
+    if (!s.varyings.empty()) {
+        std::vector<const GLchar*> names;
+        for (const auto& v : s.varyings) names.push_back(v.c_str());
+        glTransformFeedbackVaryings(program, GLsizei(names.size()), names.data(), GL_SEPARATE_ATTRIBS);
+    }
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    std::string log;
+    if (!ok) log = InfoLog(program, true);
+    glDetachShader(program, vs);
+    glDeleteShader(vs);
+    if (gs) {
+        glDetachShader(program, gs);
+        glDeleteShader(gs);
+    }
+    if (fs) {
+        glDetachShader(program, fs);
+        glDeleteShader(fs);
+    }
+    if (!ok) {
+        platform::DebugLine("Fragment Shader error: " + log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+}  // namespace
+
+std::string ProgramKey(const ProgramSources& s) {
+    std::string key;
+    key.reserve(s.vertex.size() + s.geometry.size() + s.fragment.size() + 8);
+    key += s.vertex;
+    key += '\x01';
+    key += s.geometry;
+    key += '\x01';
+    key += s.fragment;
+    key += '\x01';
+    for (const auto& v : s.varyings) {
+        key += v;
+        key += '\x02';
+    }
+    return key;
+}
+
+GLuint AcquireProgram(const ProgramSources& sources) {
+    const void* context = platform::CurrentGLContext();
+    std::string key = ProgramKey(sources);
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        for (Entry& e : Registry()) {
+            if (e.context == context && e.key == key && glIsProgram(e.program)) {
+                ++e.references;
+                return e.program;
+            }
+        }
+    }
+    GLuint program = CompileAndLink(sources);
+    if (!program) return 0;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().push_back(Entry{context, std::move(key), program, 1});
+    return program;
+}
+
+void ReleaseProgram(GLuint program) {
+    if (!program) return;
+    const void* context = platform::CurrentGLContext();
+    bool deleteIt = false;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        auto& entries = Registry();
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+            return e.program == program && e.context == context;
+        });
+        if (it == entries.end()) return;
+        if (--it->references > 0) return;
+        entries.erase(it);
+        deleteIt = true;
+    }
+    if (deleteIt && glIsProgram(program)) glDeleteProgram(program);
+}
+
+int ProgramReferenceCount(GLuint program) {
+    const void* context = platform::CurrentGLContext();
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    for (const Entry& e : Registry())
+        if (e.program == program && e.context == context) return e.references;
+    return 0;
+}
+
+}  // namespace ffglex

@@ -1,0 +1,50 @@
+// A GL program held by one owner, compiled through the program cache.
+//
+// The object never touches GL in its constructor or destructor: FreeGLResources releases
+// the program explicitly, as the plugin's GL lifecycle demands. Uniform locations are
+// looked up once per name and kept until the program is freed.
+#pragma once
+
+#include "ffgl/program_cache.h"
+#include "platform/gl_api.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ffglex {
+
+class FFGLShader {
+public:
+    FFGLShader() = default;
+    ~FFGLShader() = default;
+    FFGLShader(const FFGLShader&) = delete;
+    FFGLShader& operator=(const FFGLShader&) = delete;
+
+    // Compiles (or takes from the cache) a program for the current context. A program the
+    // object already holds is freed first. False on failure; the object is then empty.
+    bool Compile(const std::string& vertexText, const std::string& fragmentText);
+    bool Compile(const ProgramSources& sources);
+
+    bool IsReady() const { return program_ != 0; }
+    GLuint GetGLID() const { return program_; }
+
+    // Releases the program through the cache and forgets the cached uniform locations.
+    void FreeGLResources();
+
+    // Location of a uniform of the program, −1 when it has none of that name.
+    GLint FindUniform(const char* name);
+
+    // Setters on the bound program; unknown names are ignored.
+    void Set(const char* name, float v);
+    void Set(const char* name, float x, float y);
+    void Set(const char* name, float x, float y, float z);
+    void Set(const char* name, float x, float y, float z, float w);
+    void Set(const char* name, int v);
+
+private:
+    GLuint program_ = 0;
+    std::vector<std::pair<std::string, GLint>> locations_;
+};
+
+}  // namespace ffglex
