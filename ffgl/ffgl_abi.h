@@ -24,12 +24,10 @@ union FFMixed {
     void* PointerValue;
 };
 
-enum : FFUInt32 {
-    FF_SUCCESS = 0,
-    FF_FAIL = 0xFFFFFFFFu,
-    FF_TRUE = 1,
-    FF_FALSE = 0,
-};
+constexpr FFUInt32 FF_SUCCESS = 0;
+constexpr FFUInt32 FF_FAIL = 0xFFFFFFFFu;
+constexpr FFUInt32 FF_TRUE = 1;
+constexpr FFUInt32 FF_FALSE = 0;
 
 // Pointer answer for a failed instantiation or a display query without an instance.
 #define FF_FAIL_POINTER (reinterpret_cast<void*>(uintptr_t(0xFFFFFFFFu)))

@@ -1,0 +1,22 @@
+// What a plugin registers with the FFGL layer: its information records and its factory.
+// The plugin defines RegisteredPlugin() once; plugMain answers from it.
+#pragma once
+
+#include "ffgl/ffgl_abi.h"
+
+class CFFGLPlugin;
+
+namespace ffgl {
+
+// Builds one plugin object (constructors only, no GL work) and stores it in *out.
+using PluginFactory = FFResult (*)(CFFGLPlugin** out);
+
+struct PluginRegistration {
+    PluginInfoStruct info;
+    PluginExtendedInfoStruct extendedInfo;
+    PluginFactory factory;
+};
+
+const PluginRegistration& RegisteredPlugin();
+
+}  // namespace ffgl
