@@ -1,0 +1,31 @@
+// The command line of ffgl-render.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ffglrender {
+
+struct Options {
+    std::string plugin;
+    std::string input;   // empty: the built-in demo clip
+    std::string output;  // empty: nothing rendered (--list or --export-cube alone)
+    std::vector<std::string> settings;  // "NAME=VALUE", in command-line order
+    bool list = false;
+    bool compare = false;
+    bool help = false;
+    int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)
+    double fps = 30.0;
+    double bpm = 120.0;
+    int width = 320;  // size of the demo clip
+    int height = 180;
+    std::string cubeFile;
+    int cubeSize = 33;
+};
+
+// Fills `options` from argv; false with one line in *error on a bad command line.
+bool ParseArguments(int argc, char** argv, Options* options, std::string* error);
+
+const char* UsageText();
+
+}  // namespace ffglrender

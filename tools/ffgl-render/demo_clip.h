@@ -1,0 +1,21 @@
+// The built-in demo clip: a figure with a soft alpha edge over a transparent background
+// that walks in from the left, stops, and swings its arms. It exercises what a still
+// cannot: inertia of a moving body, reveal by motion, and debris shed by moving edges.
+#pragma once
+
+#include "tools/ffgl-render/frame_io.h"
+
+#include <memory>
+
+namespace ffglrender {
+
+// Length of the clip when no frame count is given: walk, stop, swing.
+constexpr double kDemoSeconds = 4.0;
+
+// One frame of the clip at `seconds`, premultiplied, drawn on the CPU.
+Image DrawDemoFrame(int width, int height, double seconds);
+
+// The clip as a frame source; `frames` 0 means kDemoSeconds worth at `fps`.
+std::unique_ptr<FrameSource> OpenDemoSource(int width, int height, double fps, int frames);
+
+}  // namespace ffglrender
