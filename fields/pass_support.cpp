@@ -1,0 +1,46 @@
+#include "fields/pass_support.h"
+
+#include "ffgl/scoped_bindings.h"
+#include "shaders/pass_vertex_shader.h"
+
+namespace fields {
+
+bool CompilePassProgram(ffglex::FFGLShader& program, const char* fragmentShader,
+                        std::initializer_list<const char*> uniforms) {
+    if (!program.Compile(shaders::kPassVertexShader, fragmentShader)) return false;
+    for (const char* name : uniforms) program.FindUniform(name);
+    return true;
+}
+
+ScopedPassTextures::ScopedPassTextures(std::initializer_list<GLuint> textures) {
+    for (GLuint texture : textures) {
+        if (count_ == kMaxUnits) break;
+        glActiveTexture(GL_TEXTURE0 + GLenum(count_));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        ++count_;
+    }
+}
+
+ScopedPassTextures::~ScopedPassTextures() {
+    for (int unit = count_ - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void ClearTarget(const ffglex::FFGLFBO& target) {
+    if (target.GetGLID() == 0) return;
+    GLfloat clearColour[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    {
+        ffglex::ScopedFBOBinding binding(target.GetGLID());
+        ffglex::ScopedViewport viewport;
+        glViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+}
+
+}  // namespace fields

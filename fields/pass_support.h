@@ -1,0 +1,36 @@
+// Small pieces every field pass uses: compiling a pass program, binding its input textures
+// for one draw, and clearing a target.
+#pragma once
+
+#include "ffgl/fbo.h"
+#include "ffgl/shader.h"
+#include "platform/gl_api.h"
+
+#include <initializer_list>
+
+namespace fields {
+
+// Compiles `fragmentShader` with the common pass vertex shader and looks up every name in
+// `uniforms` once, so that later per-frame Set calls find them without allocating.
+bool CompilePassProgram(ffglex::FFGLShader& program, const char* fragmentShader,
+                        std::initializer_list<const char*> uniforms);
+
+// Binds textures[i] to texture unit i for one draw. On scope exit every unit it bound is
+// unbound again and unit 0 is left active.
+class ScopedPassTextures {
+public:
+    ScopedPassTextures(std::initializer_list<GLuint> textures);
+    ~ScopedPassTextures();
+    ScopedPassTextures(const ScopedPassTextures&) = delete;
+    ScopedPassTextures& operator=(const ScopedPassTextures&) = delete;
+
+private:
+    static constexpr int kMaxUnits = 4;
+    int count_ = 0;
+};
+
+// Clears a target to (0, 0, 0, 0). The framebuffer bindings, viewport and clear colour are
+// restored afterwards.
+void ClearTarget(const ffglex::FFGLFBO& target);
+
+}  // namespace fields

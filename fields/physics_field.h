@@ -1,0 +1,65 @@
+// The physics field (`physField`, RGBA16F): rg body velocity in uv per second, ba the
+// displacement of a damped spring per texel in uv (within ±0.08), plus the spring's own
+// state (`physV`: rg spring velocity, b soft mask, a luma of the frame that wrote it) and
+// the optional inertia low-pass.
+//
+// Frame pipeline use (stage "fields", after the mask field and the frameDt update):
+//   Compile(genericInertia) once (physicsProgram, and inertiaFilterProgram when
+//   genericInertia); Allocate(480, fieldHeight, genericInertia) with the other field
+//   targets; Run(frame, mask.Texture(), frameDt, Inertia) each frame; when bigOutput,
+//   Inertia > 0 and HasInertiaTarget(): RunInertiaFilter(frame, aspYX). Bind Texture()
+//   as the physics field and InertiaTexture() as the inertia field. Release() at GL
+//   teardown.
+#pragma once
+
+#include "ffgl/fbo.h"
+#include "ffgl/shader.h"
+#include "fields/field_frame.h"
+#include "fields/inertia_filter.h"
+#include "fields/warm_up.h"
+
+namespace fields {
+
+class PhysicsField {
+public:
+    // Compiles the physics program and, with genericInertia, the inertia filter.
+    bool Compile(bool genericInertia);
+    bool IsCompiled() const { return program_.IsReady(); }
+
+    // Releases and makes both physField and both physV targets (RGBA16F, w × h), cleared to
+    // 0, and with genericInertia the inertia target; restarts the warm-up. On any failure
+    // all of them are released and the answer is false.
+    bool Allocate(int width, int height, bool genericInertia);
+    bool HasTargets() const;
+    int Warm() const { return warm_.Count(); }
+
+    // Two draws with the same inputs (maskFieldTexture on unit 0, current physField on 1,
+    // current physV on 2): stage 0 writes the other physV, stage 1 the other physField.
+    // Then the shared index flips and the warm-up advances; the two warm-up runs write
+    // zero velocity and displacement but record the mask for the next run. dt: this
+    // frame's frameDt; inertia: the Inertia value (0 leaves the spring unexcited). Does
+    // nothing and answers false without targets or program.
+    bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia);
+
+    bool HasInertiaTarget() const { return inertia_.HasTarget() && inertia_.IsCompiled(); }
+    // Low-pass of the newest displacement into the inertia target (field size). aspYX =
+    // output height / max(1, output width).
+    bool RunInertiaFilter(const FieldFrame& frame, float aspYX);
+
+    GLuint Texture() const { return field_[index_].GetTextureID(); }
+    GLuint SpringTexture() const { return spring_[index_].GetTextureID(); }
+    GLuint InertiaTexture() const { return inertia_.Texture(); }
+
+    void ReleaseTargets();
+    void Release();
+
+private:
+    ffglex::FFGLShader program_;
+    ffglex::FFGLFBO field_[2];
+    ffglex::FFGLFBO spring_[2];
+    int index_ = 0;
+    InertiaFilter inertia_;
+    WarmUpCounter warm_;
+};
+
+}  // namespace fields

@@ -1,0 +1,107 @@
+// Fragment shader of the physics field: body velocity measured from the soft mask
+// (Lucas–Kanade over a 5 × 5 window) and a damped spring per texel driven by the body's
+// acceleration.
+#pragma once
+
+namespace fields {
+
+// Two draws per frame with the same inputs: stage 0 writes the spring state
+// (spring velocity, soft mask, luma) and stage 1 the field (body velocity, displacement).
+// Velocities are in uv units per second, the displacement in uv units.
+inline constexpr const char* kPhysicsFS = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D fieldTex;
+uniform sampler2D physTex;
+uniform sampler2D physVTex;
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;
+
+// The signal that is tracked: soft mask with some luma, this frame and the frame that
+// wrote physVTex.
+float sig( vec2 q )
+{
+	vec4 f = texture( fieldTex, q );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+float sigPrev( vec2 q )
+{
+	vec4 v = texture( physVTex, q );
+	return 0.75 * v.b + 0.25 * v.a;
+}
+
+void main()
+{
+	// Spring of about 1.6 Hz with damping ratio 0.35: a visible overshoot.
+	const float stiffness = 101.0;
+	float damping = 2.0 * 0.35 * sqrt( stiffness );
+
+	vec2 e = fieldTexel;
+	vec4 F = texture( fieldTex, uv );
+	vec4 P = texture( physTex, uv );
+	vec4 V = texture( physVTex, uv );
+
+	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
+	for( int j = -2; j <= 2; ++j )
+	{
+		for( int i = -2; i <= 2; ++i )
+		{
+			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+			vec2 g = vec2( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ),
+			               sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e );
+			float t = ( sig( q ) - sigPrev( q ) ) / dt;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			sxx += g.x * g.x * w;
+			sxy += g.x * g.y * w;
+			syy += g.y * g.y * w;
+			sxt += g.x * t * w;
+			syt += g.y * t * w;
+		}
+	}
+
+	float tr = sxx + syy;
+	float lambda = 0.02 * tr + 0.001;
+	float det = ( sxx + lambda ) * ( syy + lambda ) - sxy * sxy;
+	vec2 vn = -vec2( ( syy + lambda ) * sxt - sxy * syt, ( sxx + lambda ) * syt - sxy * sxt ) / max( det, 1e-6 );
+	vn = clamp( vn, -4.0, 4.0 );
+	// Keying and sensor noise is no motion.
+	vn *= smoothstep( 0.03, 0.09, length( vn ) );
+
+	// Trust the measurement only where there is structure to track.
+	float wt = smoothstep( 20.0, 200.0, tr ) * warm;
+
+	// Velocities from inside the body weigh more, so limbs move as a whole.
+	vec2 nsum = vec2( 0.0 );
+	float msum = 0.0;
+	for( int n = 0; n < 8; ++n )
+	{
+		float a = 6.2831853 * float( n ) / 8.0;
+		vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
+		float m = 0.3 + texture( fieldTex, q ).g;
+		nsum += m * texture( physTex, q ).rg;
+		msum += m;
+	}
+	vec2 nbr = nsum / msum;
+
+	// The body keeps its velocity longer than empty space.
+	float inside = smoothstep( 0.3, 0.7, F.g );
+	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
+
+	vec2 vel = mix( mix( nbr, P.rg, 0.35 ) * keep, vn, 0.6 * wt ) * warm;
+	vec2 acc = clamp( ( vel - P.rg ) / dt, -6.0, 6.0 );
+
+	vec2 sv = V.rg + ( -stiffness * P.ba - damping * V.rg - 3.0 * acc * inertia ) * dt;
+	vec2 D = clamp( P.ba + sv * dt, -0.08, 0.08 );
+
+	if( stage < 0.5 )
+		fragColor = vec4( sv * warm, F.g, F.a );
+	else
+		fragColor = vec4( vel, D * warm );
+}
+)";
+
+}  // namespace fields

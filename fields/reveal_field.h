@@ -1,0 +1,63 @@
+// The reveal field: motion of the stabilised input at its own resolution, with a trail
+// (`revealField`, RGBA8, r history, g raw motion), read by the main pass at texture-space
+// positions.
+//
+// Frame pipeline use (stage "stab", after the edge stabilisation):
+//   Compile() on first use; it remembers a failure and does not retry until Release().
+//   When the stabilised input is reallocated: ReleaseTargets(). When reveal is on and
+//   !HasTargets(): Allocate(w, h) at the stabilised-input size. RestartWarmUp() when
+//   reveal switches on. Then, when IsCompiled() && HasTargets():
+//   Run(quad, stab.Texture(), stab.PreviousTexture(), w, h, sens, decay, frameDt,
+//       stab.Warm() < 1)
+//   and bind Texture() as the reveal field. Release() at GL teardown.
+#pragma once
+
+#include "ffgl/shader.h"
+#include "fields/ping_pong_targets.h"
+#include "fields/warm_up.h"
+
+namespace ffglex {
+class FFGLScreenQuad;
+}
+
+namespace fields {
+
+class RevealField {
+public:
+    // Compiles the reveal program unless it exists or has failed before. True when the
+    // program exists afterwards.
+    bool Compile();
+    bool IsCompiled() const { return program_.IsReady(); }
+    bool CompileFailed() const { return compileFailed_; }
+
+    // Releases and makes both targets (RGBA8, w × h) and restarts the warm-up; on failure
+    // both are released and the answer is false.
+    bool Allocate(int width, int height);
+    bool HasTargets() const { return targets_.HasTargets(); }
+    void RestartWarmUp() { warm_.Restart(); }
+    int Warm() const { return warm_.Count(); }
+
+    // Compares curTex (this frame's stabilised input, unit 0) with prevTex (the previous
+    // one, unit 1), spreads and fades the current member's trail (unit 2) and writes the
+    // other member with viewport and texel from w × h (the allocated size); flips and
+    // advances the warm-up. motionSens and
+    // motionDecay are the Motion_Sens and Motion_Decay values; raw motion stays 0 while
+    // this pass or the edge stabilisation (stabWarmDone false) is warming up. Does nothing
+    // and answers false without program or targets.
+    bool Run(const ffglex::FFGLScreenQuad& quad, GLuint curTex, GLuint prevTex, int w, int h,
+             float motionSens, float motionDecay, float frameDt, bool stabWarmDone);
+
+    GLuint Texture() const { return targets_.Current().GetTextureID(); }
+
+    void ReleaseTargets() { targets_.Release(); }
+    // Program and targets; also forgets a compile failure.
+    void Release();
+
+private:
+    ffglex::FFGLShader program_;
+    bool compileFailed_ = false;
+    PingPongTargets targets_;
+    WarmUpCounter warm_;
+};
+
+}  // namespace fields
