@@ -135,6 +135,12 @@ enum : GLenum {
     GL_UNIFORM_BUFFER = 0x8A11,
     GL_PIXEL_PACK_BUFFER = 0x88EB,
     GL_PIXEL_UNPACK_BUFFER = 0x88EC,
+    GL_ACTIVE_UNIFORMS = 0x8B86,
+    GL_FLOAT_VEC2 = 0x8B50,
+    GL_FLOAT_VEC3 = 0x8B51,
+    GL_FLOAT_VEC4 = 0x8B52,
+    GL_BOOL = 0x8B56,
+    GL_SAMPLER_2D = 0x8B5E,
 };
 
 // Every GL function the project calls: X(return type, name, parameter list).
@@ -192,6 +198,8 @@ enum : GLenum {
     X(void, glGetFloatv, (GLenum pname, GLfloat * data))                                           \
     X(void, glGetIntegerv, (GLenum pname, GLint * data))                                           \
     X(void, glGetIntegeri_v, (GLenum target, GLuint index, GLint * data))                          \
+    X(void, glGetActiveUniform, (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length,  \
+                                 GLint * size, GLenum * type, GLchar * name))                      \
     X(void, glGetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei * length,               \
                                   GLchar * infoLog))                                               \
     X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint * params))                        \
@@ -299,6 +307,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glGetFloatv fx_glGetFloatv
 #define glGetIntegerv fx_glGetIntegerv
 #define glGetIntegeri_v fx_glGetIntegeri_v
+#define glGetActiveUniform fx_glGetActiveUniform
 #define glGetProgramInfoLog fx_glGetProgramInfoLog
 #define glGetProgramiv fx_glGetProgramiv
 #define glGetQueryObjectiv fx_glGetQueryObjectiv

@@ -46,6 +46,38 @@ GLuint UploadTexture(const TextureInput& input) {
     return texture;
 }
 
+// Spare unit holding a 1 × 1 transparent-black texture; samplers the request does not
+// bind read it, so they see (0, 0, 0, 0) rather than whatever sits on unit 0.
+constexpr int kEmptyUnit = 15;
+
+// A cached program keeps the uniform values of its previous render; every active uniform
+// goes back to 0 (samplers to the empty unit) so each render starts from GL's defaults.
+void ResetUniforms(GLuint program) {
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    static const float zeros[4 * 64] = {};
+    for (GLint i = 0; i < count; ++i) {
+        GLchar name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
+        GLint location = glGetUniformLocation(program, name);
+        if (location < 0) continue;
+        GLsizei n = GLsizei(size < 64 ? size : 64);
+        switch (type) {
+            case GL_FLOAT: glUniform1fv(location, n, zeros); break;
+            case GL_FLOAT_VEC2: glUniform2f(location, 0.0f, 0.0f); break;
+            case GL_FLOAT_VEC3: glUniform3f(location, 0.0f, 0.0f, 0.0f); break;
+            case GL_FLOAT_VEC4: glUniform4fv(location, n, zeros); break;
+            case GL_INT:
+            case GL_BOOL: glUniform1i(location, 0); break;
+            case GL_SAMPLER_2D: glUniform1i(location, kEmptyUnit); break;
+            default: break;
+        }
+    }
+}
+
 void SetUniforms(ffglex::FFGLShader& shader, const RenderRequest& r) {
     if (!r.vec2s.count("resolution")) shader.Set("resolution", float(r.width), float(r.height));
     if (!r.vec2s.count("maxUV")) shader.Set("maxUV", 1.0f, 1.0f);
@@ -99,7 +131,11 @@ RenderResult Render(const RenderRequest& request) {
         glClear(GL_COLOR_BUFFER_BIT);
 
         ffglex::ScopedShaderBinding programBinding(shader->GetGLID());
+        ResetUniforms(shader->GetGLID());
         SetUniforms(*shader, request);
+        TextureInput empty = SolidTexture("", kEmptyUnit, {0.0f, 0.0f, 0.0f, 0.0f});
+        glActiveTexture(GL_TEXTURE0 + GLenum(kEmptyUnit));
+        textures.push_back(UploadTexture(empty));
         for (const TextureInput& input : request.textures) {
             glActiveTexture(GL_TEXTURE0 + GLenum(input.unit));
             textures.push_back(UploadTexture(input));
@@ -116,6 +152,8 @@ RenderResult Render(const RenderRequest& request) {
             glActiveTexture(GL_TEXTURE0 + GLenum(input.unit));
             glBindTexture(GL_TEXTURE_2D, 0);
         }
+        glActiveTexture(GL_TEXTURE0 + GLenum(kEmptyUnit));
+        glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
     }
     if (!textures.empty()) glDeleteTextures(GLsizei(textures.size()), textures.data());

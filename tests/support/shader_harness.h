@@ -15,9 +15,11 @@
 //   which maps the quad to i_uv = vUV * maxUV) and kept for the rest of the process, so
 //   identical texts compile once. Compile failures print "... Shader error: " lines to
 //   stderr and give ok == false.
-// - Unless the request names them, "resolution" is set to (width, height) and "maxUV" to
-//   (1, 1). Uniforms the program does not have are ignored; uniforms never set read 0,
-//   and unbound samplers read (0, 0, 0, 0).
+// - Every render starts from zeroed uniforms (a cached program forgets the values of its
+//   previous render). Unless the request names them, "resolution" is set to (width,
+//   height) and "maxUV" to (1, 1). Uniforms the program does not have are ignored.
+// - Samplers the request does not bind read (0, 0, 0, 0): they point at texture unit 15,
+//   which holds a 1 × 1 transparent-black texture during the draw; use other units.
 // - Textures are 2D, clamped to their edges, linear (or nearest) without mipmaps; float
 //   data is uploaded as RGBA32F, byte data as RGBA8. Rows run bottom-up as in GL.
 // - The target is RGBA32F, cleared to (0, 0, 0, 0) before the draw.
