@@ -1,0 +1,283 @@
+// The per-frame pipeline of FXBase: stages "stab", "fields", "main" and "blit".
+//
+// The frame reads the host's input, builds the analysis fields at 480 texels wide, draws
+// the effect program at the render scale and brings the picture into the host's
+// framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
+// with the host's viewport, no program bound, texture unit 0 active and every unit it
+// used unbound. Blending, depth and scissor state are never touched.
+#include "framework/fx_base.h"
+
+#include "ffgl/scoped_bindings.h"
+#include "framework/render_scale.h"
+#include "platform/readable_memory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Texture units of the effect program.
+enum MainUnit : GLuint {
+    kUnitInput = 0,
+    kUnitMaskField = 1,
+    kUnitMotionField = 3,
+    kUnitPhysField = 5,
+    kUnitRevealField = 6,
+    kUnitInertiaField = 15,
+};
+
+constexpr float kMinFrameDt = 1.0f / 240.0f;
+constexpr float kMaxFrameDt = 1.0f / 15.0f;
+constexpr float kDefaultFrameDt = 1.0f / 60.0f;
+constexpr float kScaleFull = 0.999f;  // scales at or above this draw straight into the host
+
+void BindTexture(GLuint unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+// Clears the bound framebuffer to transparent black, keeping the host's clear colour.
+void ClearTransparent() {
+    GLfloat saved[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(saved[0], saved[1], saved[2], saved[3]);
+}
+
+}  // namespace
+
+FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
+    // 1. The input picture.
+    if (!frame || frame->numInputTextures == 0 || !frame->inputTextures) return FF_FAIL;
+    const FFGLTextureStruct* inputRecord = frame->inputTextures[0];
+    if (!platform::IsReadableMemory(inputRecord, sizeof(FFGLTextureStruct))) return FF_FAIL;
+    const FFGLTextureStruct input = *inputRecord;
+    if (input.Handle == 0) return FF_FAIL;
+
+    // 2. Field targets at 480 × fieldHeight.
+    const FFGLViewportStruct& vp = GetViewport();
+    fieldHeight = framework::FieldHeight(int(vp.width), int(vp.height));
+    if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
+
+    // 4. Host viewport and render scale.
+    glGetIntegerv(GL_VIEWPORT, hostViewport);
+    const ffglqs::Param* renderScaleParam = GetParam("Render_Scale");
+    float renderScaleValue = renderScaleParam ? renderScaleParam->GetValue() : 0.f;
+    renderScale = framework::ChooseRenderScale(renderScaleParam ? &renderScaleValue : nullptr, hostViewport[2],
+                                               hostViewport[3]);
+    const framework::RenderSize size = framework::ScaledRenderSize(hostViewport[2], hostViewport[3], renderScale);
+    renderWidth = size.width;
+    renderHeight = size.height;
+    bigOutput = genericInertia && double(renderWidth) * double(renderHeight) > framework::kBigOutputPixels;
+
+    frameInput = input.Handle;
+    frameMaxUV[0] = input.HardwareWidth ? float(input.Width) / float(input.HardwareWidth) : 1.f;
+    frameMaxUV[1] = input.HardwareHeight ? float(input.Height) / float(input.HardwareHeight) : 1.f;
+
+    // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
+    const float es = ParamOr("Edge_Smooth", 0.8f);
+    const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
+    RunStabStage(input.Handle, input, es, smoothKeep);
+    RunFieldStages(input, es, smoothKeep);
+
+    // 10. "main" and 11. "blit".
+    const FFResult result = RunMainStage(input, frame->HostFBO);
+    glActiveTexture(GL_TEXTURE0);
+    return result;
+}
+
+bool FXBase::EnsureFieldTargets(int fieldH) {
+    const int w = framework::kFieldWidth;
+    if (fieldSizeW == w && fieldSizeH == fieldH && maskField.HasTargets()) return true;
+    ffglex::ScopedViewport keepViewport;
+    const bool ok = maskField.Allocate(w, fieldH) && (!motionFieldEnabled || motionField.Allocate(w, fieldH)) &&
+                    physicsField.Allocate(w, fieldH, genericInertia);
+    if (!ok) {
+        fieldSizeW = fieldSizeH = 0;
+        return false;
+    }
+    fieldSizeW = w;
+    fieldSizeH = fieldH;
+    lastHostTime = -1.0;
+    return true;
+}
+
+void FXBase::RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, float es, double smoothKeep) {
+    const bool reveal = motionRevealEnabled && ParamOr("Motion_Mode", 0.f) > 0.5f && ParamOr("Motion", 1.f) > 0.001f;
+    const ffglqs::Param* scope = GetParam("Scope");
+    const bool scopeOn = !scope || scope->GetValue() >= 0.5f;
+    if (!((scopeOn && es > 0.001f) || reveal)) {
+        stabActive = revealActive = false;
+        return;
+    }
+    if (!stabActive) {
+        stabilisation.RestartWarmUp();
+        revealField.RestartWarmUp();
+    }
+    if (reveal && !revealActive) revealField.RestartWarmUp();
+    stabActive = true;
+    revealActive = reveal;
+
+    int w = std::max(1, int(input.HardwareWidth));
+    int h = std::max(1, int(input.HardwareHeight));
+    if (renderScale < kScaleFull) {
+        w = std::min(w, renderWidth);
+        h = std::min(h, renderHeight);
+    }
+    if (w != stabSizeW || h != stabSizeH || !stabilisation.HasTargets()) {
+        stabilisation.Allocate(w, h);
+        revealField.ReleaseTargets();
+        stabSizeW = w;
+        stabSizeH = h;
+        stabilisation.RestartWarmUp();
+        revealField.RestartWarmUp();
+    }
+    if (!stabilisation.HasTargets()) return;
+
+    bool runReveal = false;
+    if (reveal && !revealField.IsCompiled() && !revealProgramFailed && !revealField.Compile())
+        revealProgramFailed = true;
+    if (reveal && revealField.IsCompiled()) {
+        if (!revealField.HasTargets() && revealField.Allocate(w, h)) revealField.RestartWarmUp();
+        runReveal = revealField.HasTargets();
+    }
+
+    const float amin = float(1.0 - smoothKeep);
+    {
+        ffglex::ScopedViewport keepViewport;
+        stabilisation.Run(quad, hostInput, amin);
+        frameInput = stabilisation.Texture();
+        if (runReveal)
+            revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
+                            stabilisation.Warm() < 1);
+    }
+}
+
+void FXBase::RunFieldStages(const FFGLTextureStruct& input, float es, double smoothKeep) {
+    fields::FieldFrame ff;
+    ff.inputTexture = frameInput;
+    ff.maxUV[0] = frameMaxUV[0];
+    ff.maxUV[1] = frameMaxUV[1];
+    ff.width = framework::kFieldWidth;
+    ff.height = fieldHeight;
+    ff.quad = &quad;
+
+    const ffglqs::Param* scope = GetParam("Scope");
+    int maskMode = framework::RoundHalfAway(ParamOr("Mask_Source", 0.f));
+    if (scope && scope->GetValue() < 0.5f) maskMode = 2;
+    const float lumaKey = ParamOr("Luma_Key", 0.12f);
+    const float maskAmin = es > 0.001f ? float(1.0 - smoothKeep) : 1.f;
+
+    inertiaFilterRan = false;
+    {
+        ffglex::ScopedViewport keepViewport;
+        maskField.Run(ff, maskMode, lumaKey, maskAmin);
+        if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
+        UpdateFrameInterval();
+        const float inertia = ParamOr("Inertia", 1.f);
+        physicsField.Run(ff, maskField.Texture(), frameDt, inertia);
+        if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
+            physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
+            inertiaFilterRan = true;
+        }
+    }
+    AfterFields();
+}
+
+void FXBase::UpdateFrameInterval() {
+    const double now = GetHostTime();
+    if (lastHostTime < 0.0 || lastHostTime >= now)
+        frameDt = kDefaultFrameDt;
+    else
+        frameDt = std::clamp(float(now - lastHostTime), kMinFrameDt, kMaxFrameDt);
+    lastHostTime = now;
+}
+
+FFResult FXBase::RunMainStage(const FFGLTextureStruct& input, GLuint hostFbo) {
+    bool scaled = false;
+    if (renderScale < kScaleFull) {
+        if (CompileBlit() && framework::acquireSharedTarget(scaledTarget, renderWidth, renderHeight)) {
+            scaled = true;
+            scaledSizeW = renderWidth;
+            scaledSizeH = renderHeight;
+        } else {
+            scaledSizeW = scaledSizeH = 0;
+        }
+    }
+    scaledUsedThisFrame = scaled;
+
+    if (scaled) {
+        ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
+        glViewport(0, 0, renderWidth, renderHeight);
+        ClearTransparent();
+        DrawMainPass(input);
+    } else {
+        DrawMainPass(input);
+    }
+
+    if (scaled) BlitScaled(hostFbo);
+    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    return FF_SUCCESS;
+}
+
+void FXBase::DrawMainPass(const FFGLTextureStruct& input) {
+    const GLuint program = shader.GetGLID();
+    glUseProgram(program);
+
+    // Beat clock: a phase that falls back by more than half a bar starts a new bar.
+    const float phase = GetBarPhase();
+    if (phase < lastBarPhase - 0.5f) barCount += 1.f;
+    lastBarPhase = phase;
+
+    BindTexture(kUnitInput, frameInput);
+    shader.Set("inputTexture", int(kUnitInput));
+    BindTexture(kUnitMaskField, maskField.Texture());
+    shader.Set("maskField", int(kUnitMaskField));
+    if (motionFieldEnabled) {
+        BindTexture(kUnitMotionField, motionField.Texture());
+        shader.Set("motionField", int(kUnitMotionField));
+    }
+    BindTexture(kUnitPhysField, physicsField.Texture());
+    shader.Set("physField", int(kUnitPhysField));
+    const bool revealBound = motionRevealEnabled && revealField.HasTargets();
+    if (revealBound) {
+        BindTexture(kUnitRevealField, revealField.Texture());
+        shader.Set("revealField", int(kUnitRevealField));
+    }
+    const bool inertiaBound = genericInertia && bigOutput;
+    if (inertiaBound) {
+        BindTexture(kUnitInertiaField, physicsField.InertiaTexture());
+        shader.Set("inertiaField", int(kUnitInertiaField));
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);
+    shader.Set("fieldTexel", 1.f / float(framework::kFieldWidth), 1.f / float(fieldHeight));
+    if (scaledUsedThisFrame) shader.Set("resolution", float(renderWidth), float(renderHeight));
+    shader.Set("beatClock", barCount + phase);
+    if (genericInertia) shader.Set("fxInertiaPre", inertiaFilterRan ? 1.f : 0.f);
+
+    if (brandEnabled) BindBrand(program);
+    BeforeMainDraw();
+    quad.Draw();
+    AfterMainDraw();
+    if (brandEnabled) UnbindBrand();
+
+    BindTexture(kUnitInertiaField, 0);
+    BindTexture(kUnitRevealField, 0);
+    BindTexture(kUnitPhysField, 0);
+    BindTexture(kUnitMotionField, 0);
+    BindTexture(kUnitMaskField, 0);
+    BindTexture(kUnitInput, 0);
+    glUseProgram(0);
+}
+
+void FXBase::BlitScaled(GLuint) {
+    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::ScopedShaderBinding bindProgram(blitProgram.GetGLID());
+    blitProgram.Set("src", 0);
+    BindTexture(0, scaledTarget->target.GetTextureID());
+    quad.Draw();
+    BindTexture(0, 0);
+}

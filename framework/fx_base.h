@@ -1,0 +1,159 @@
+// FXBase: the effect framework between the FFGL effect base and each concrete effect.
+//
+// An effect derives from FXBase, declares its own parameters, optionally switches on the
+// pre, state or past-frame services, and hands its fragment text to SetupFramework. The
+// framework then declares the common parameters, composes the effect shader with the
+// shader library, owns the analysis-field passes and render targets, and runs the
+// per-frame pipeline. Constructors do no GL work; every GL object is released in
+// ReleaseFramework, never in a destructor.
+#pragma once
+
+#include "ffgl/fbo.h"
+#include "ffgl/plugin.h"
+#include "ffgl/shader.h"
+#include "fields/edge_stabilisation.h"
+#include "fields/mask_field.h"
+#include "fields/motion_field.h"
+#include "fields/physics_field.h"
+#include "fields/reveal_field.h"
+#include "framework/shared_target_pool.h"
+
+#include <string>
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    ~FXBase() override;
+
+    // The FFGL hooks this framework takes over.
+    FFResult Init() final { return InitFramework(); }
+    FFResult Render(ProcessOpenGLStruct* frame) final { return RenderFrame(frame); }
+    void Clean() final { ReleaseFramework(); }
+
+    // Compiles the framework's own programs; FF_FAIL at the first failure.
+    virtual FFResult InitFramework();
+    // One host frame: fields, optional services, the main pass, blit and debris.
+    virtual FFResult RenderFrame(ProcessOpenGLStruct* frame);
+    // Releases every framework program and target and resets every stored size, so a
+    // later GL initialisation starts clean.
+    virtual void ReleaseFramework();
+
+    // Effect hooks, empty here.
+    virtual void BeforeMainDraw() {}
+    virtual void AfterMainDraw() {}
+    virtual void AfterFields() {}
+    virtual void BindBrand(GLuint program) {}
+    virtual void UnbindBrand() {}
+
+    // Settings, read-only after SetupFramework.
+    int GetAutoMaterial() const { return autoMaterial; }
+    bool IsMotionFieldEnabled() const { return motionFieldEnabled; }
+    bool IsMotionRevealEnabled() const { return motionRevealEnabled; }
+    bool IsGenericInertia() const { return genericInertia; }
+    const std::string& GetPreSource() const { return preSource; }
+    const std::string& GetStateSource() const { return stateSource; }
+
+    // Frame state visible to tests and instrumentation.
+    float GetFrameDt() const { return frameDt; }
+    float GetBarCount() const { return barCount; }
+    float GetRenderScale() const { return renderScale; }
+    int GetRenderWidth() const { return renderWidth; }
+    int GetRenderHeight() const { return renderHeight; }
+    int GetFieldHeight() const { return fieldHeight; }
+    bool IsBigOutput() const { return bigOutput; }
+    bool UsedScaledTarget() const { return scaledUsedThisFrame; }
+    const framework::SharedTarget* GetScaledTarget() const { return scaledTarget; }
+    const fields::MaskField& GetMaskField() const { return maskField; }
+    const fields::MotionField& GetMotionField() const { return motionField; }
+    const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
+    const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
+    const fields::RevealField& GetRevealField() const { return revealField; }
+
+    // The value of the named parameter, or the fallback when the effect has none.
+    float ParamOr(const char* name, float fallback) const;
+
+protected:
+    // Effect-facing switches, called in the effect's constructor before SetupFramework.
+    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
+    void EnableState(float scale = 1.0f, int iterations = 1);
+    void EnableHistory(int count, float scale = 0.5f, float interval = 0.1f);
+    void EnableBrand() { brandEnabled = true; }
+
+    // Declares the common parameters, fixes the settings and composes the shader codes.
+    void SetupFramework(const std::string& effectFragmentText, int make3D, int autoMaterialRow, int maskDefaults);
+
+    // Settings.
+    int autoMaterial = 0;
+    bool motionFieldEnabled = false;
+    bool motionRevealEnabled = false;
+    bool genericInertia = false;
+    bool brandEnabled = false;
+    bool preEnabled = false;
+    float preScale = 0.5f;
+    double prePixelBudget = 1036800.0;
+    int preFixedWidth = 0;
+    int preFixedHeight = 0;
+    bool stateEnabled = false;
+    float stateScale = 1.0f;
+    int stateIterations = 1;
+    int historyCount = 0;
+    float historyScale = 0.5f;
+    float historyInterval = 0.1f;
+
+    // Composed codes of the optional variants (empty unless switched on).
+    std::string preSource;
+    std::string stateSource;
+
+private:
+    bool EnsureFieldTargets(int fieldH);
+    void RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, float es, double smoothKeep);
+    void RunFieldStages(const FFGLTextureStruct& input, float es, double smoothKeep);
+    void UpdateFrameInterval();
+    FFResult RunMainStage(const FFGLTextureStruct& input, GLuint hostFbo);
+    void DrawMainPass(const FFGLTextureStruct& input);
+    void BlitScaled(GLuint hostFbo);
+    bool CompileBlit();
+
+    // Framework programs not owned by a field pass.
+    ffglex::FFGLShader blitProgram;
+    ffglex::FFGLShader preProgram;
+    ffglex::FFGLShader stateProgram;
+
+    // Analysis fields.
+    fields::MaskField maskField;
+    fields::EdgeStabilisation stabilisation;
+    fields::RevealField revealField;
+    fields::MotionField motionField;
+    fields::PhysicsField physicsField;
+
+    // Shared-target slots.
+    framework::SharedTargetSlot scaledTarget = nullptr;
+    framework::SharedTargetSlot debrisTarget = nullptr;
+
+    // Stored sizes.
+    int fieldSizeW = 0, fieldSizeH = 0;
+    int stabSizeW = 0, stabSizeH = 0;
+    int scaledSizeW = 0, scaledSizeH = 0;
+
+    // Frame state.
+    double lastHostTime = -1.0;
+    float frameDt = 1.0f / 60.0f;
+    float barCount = 0.f;
+    float lastBarPhase = 0.f;
+    bool stabActive = false;
+    bool revealActive = false;
+    bool revealProgramFailed = false;
+    bool blitProgramFailed = false;
+    bool debrisFailed = false;
+
+    // Derived per frame.
+    int fieldHeight = 16;
+    float renderScale = 1.f;
+    int renderWidth = 16, renderHeight = 16;
+    bool bigOutput = false;
+    GLint hostViewport[4] = {0, 0, 0, 0};
+    GLuint frameInput = 0;  // the input picture of the frame (host input or stabilised)
+    float frameMaxUV[2] = {1.f, 1.f};
+    bool scaledUsedThisFrame = false;
+    bool inertiaFilterRan = false;
+};
