@@ -1,5 +1,6 @@
 #include "ffgl/params.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +20,7 @@ const char* Param::GetDisplayText() {
     char full[64];
     std::snprintf(full, sizeof(full), "%f", double(value_));
     std::memset(displayText_, 0, sizeof(displayText_));
-    std::strncpy(displayText_, full, 16);
+    std::memcpy(displayText_, full, std::min<size_t>(std::strlen(full), 16));
     return displayText_;
 }
 

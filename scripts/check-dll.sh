@@ -4,7 +4,7 @@
 set -euo pipefail
 dll="$1"
 dump=$(x86_64-w64-mingw32-objdump -p "$dll")
-exports=$(echo "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\s*\[/{print $NF} f&&/^$/{f=0}' | sort | tr '\n' ' ')
+exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -o '^[[:space:]]*\[ *[0-9]*\] [A-Za-z_][A-Za-z0-9_]*' | awk '{print $NF}' | sort | tr '\n' ' ')
 if [ "$exports" != "SetLogCallback plugMain " ]; then
   echo "unexpected exports in $dll: $exports" >&2; exit 1
 fi
