@@ -1,5 +1,7 @@
 #include "tests/support/test_host.h"
 
+#include "ffgl/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -32,6 +34,14 @@ PluginLibrary::PluginLibrary(const std::string& path) {
     setLogCallback_ = dlsym(handle_, "SetLogCallback");
     if (!plugMain_) ADD_FAILURE() << path << " has no plugMain";
 }
+
+namespace {
+FFMixed FFGL_CALL InProcessPlugMain(FFUInt32 code, FFMixed input, FFInstanceID instance) {
+    return ffgl::Dispatch(code, input, instance);
+}
+}  // namespace
+
+PluginLibrary::PluginLibrary(InProcessTag) : plugMain_(&InProcessPlugMain) {}
 
 PluginLibrary::~PluginLibrary() {
     if (handle_) dlclose(handle_);

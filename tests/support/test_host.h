@@ -19,6 +19,10 @@ class PluginLibrary {
 public:
     // Loads the plugin binary (the built plugin by default); aborts the test on failure.
     explicit PluginLibrary(const std::string& path = FX_PLUGIN_PATH);
+    // Speaks to the plugin code linked into the test program itself, so tests can look at
+    // the objects behind the instance handles.
+    struct InProcessTag {};
+    explicit PluginLibrary(InProcessTag);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
