@@ -29,15 +29,40 @@ constexpr BakeOverride kBakeOverrides[] = {
 // (warm-up of temporal passes) are baked in their steady state.
 constexpr int kSettleFrames = 2;
 
-// Opaque identity lattice, red fastest, then green, then blue: pixel (r, g + size * b),
-// top row first, the order the .cube data lines follow.
-std::vector<float> IdentityLattice(int size) {
-    std::vector<float> rgba;
-    rgba.reserve(size_t(size) * size * size * 4);
-    for (int b = 0; b < size; ++b)
-        for (int g = 0; g < size; ++g)
-            for (int r = 0; r < size; ++r)
-                for (float v : {float(r), float(g), float(b), float(size - 1)}) rgba.push_back(v / float(size - 1));
+// The lattice as a picture: one size x size tile per blue level (red across, green down),
+// tiles laid out row by row in a near-square grid. A square picture keeps the plugin's
+// analysis fields, which follow the picture's aspect ratio, small.
+struct LatticeLayout {
+    int size = 0;
+    int tilesPerRow = 0;
+    int width = 0;
+    int height = 0;
+
+    explicit LatticeLayout(int n) : size(n) {
+        tilesPerRow = int(std::ceil(std::sqrt(double(n))));
+        width = tilesPerRow * n;
+        height = ((n + tilesPerRow - 1) / tilesPerRow) * n;
+    }
+    // Index of the RGBA float of lattice point (r, g, b), top row first.
+    size_t Offset(int r, int g, int b) const {
+        const int x = (b % tilesPerRow) * size + r;
+        const int y = (b / tilesPerRow) * size + g;
+        return (size_t(y) * size_t(width) + size_t(x)) * 4;
+    }
+};
+
+std::vector<float> IdentityLattice(const LatticeLayout& layout) {
+    const int n = layout.size;
+    std::vector<float> rgba(size_t(layout.width) * size_t(layout.height) * 4, 0.0f);
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                float* px = &rgba[layout.Offset(r, g, b)];
+                px[0] = float(r) / float(n - 1);
+                px[1] = float(g) / float(n - 1);
+                px[2] = float(b) / float(n - 1);
+                px[3] = 1.0f;
+            }
     return rgba;
 }
 
@@ -65,7 +90,8 @@ bool ExportCube(const PluginLibrary& library, const std::vector<ParameterSetting
                 std::string* error) {
     if (!CheckWritable(job.path, error)) return false;
     const int n = job.size;
-    const int width = n, height = n * n;
+    const LatticeLayout layout(n);
+    const int width = layout.width, height = layout.height;
     auto instance = PluginInstance::Create(library, width, height, error);
     if (!instance) return false;
     const std::vector<ParameterInfo> table = library.Parameters(instance->Id());
@@ -87,7 +113,7 @@ bool ExportCube(const PluginLibrary& library, const std::vector<ParameterSetting
 
     GlSurfaces surfaces;
     if (!surfaces.Create(width, height, GlSurfaces::Format::kRgba32F, error)) return false;
-    surfaces.UploadInput(IdentityLattice(n));
+    surfaces.UploadInput(IdentityLattice(layout));
     bool processed = true;
     for (int frame = 0; frame <= kSettleFrames && processed; ++frame) {
         const double seconds = frame / job.fps;
@@ -116,16 +142,19 @@ bool ExportCube(const PluginLibrary& library, const std::vector<ParameterSetting
     text += "TITLE \"" + library.Name() + "\"\n";
     text += "LUT_3D_SIZE " + std::to_string(n) + "\n";
     text += "DOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n";
-    for (size_t i = 0; i < out.size(); i += 4) {
-        // The bake is opaque, but a plugin may still lower alpha: store the straight colour.
-        const float a = out[i + 3];
-        for (int c = 0; c < 3; ++c) {
-            float v = a > 1e-4f ? out[i + c] / a : 0.0f;
-            v = std::isfinite(v) ? std::fmin(std::fmax(v, 0.0f), 1.0f) : 0.0f;
-            text += FormatFixed(v, 6);
-            text += c < 2 ? ' ' : '\n';
-        }
-    }
+    // Data lines run red fastest, then green, then blue.
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const float* px = &out[layout.Offset(r, g, b)];
+                // The bake is opaque, but a plugin may still lower alpha: store the straight colour.
+                for (int c = 0; c < 3; ++c) {
+                    float v = px[3] > 1e-4f ? px[c] / px[3] : 0.0f;
+                    v = std::isfinite(v) ? std::fmin(std::fmax(v, 0.0f), 1.0f) : 0.0f;
+                    text += FormatFixed(v, 6);
+                    text += c < 2 ? ' ' : '\n';
+                }
+            }
     return WriteTextFile(job.path, text, error);
 }
 
