@@ -213,10 +213,10 @@ TEST_F(FramePipeline, InstancesInOneContextShareTheScaledTargetButNotAcrossConte
 }
 
 TEST_F(FramePipeline, FrameIntervalAndBeatClock) {
-    HostTexture input(8, 8, testsupport::SolidPixels(8, 8, 0.5f, 0.5f, 0.5f, 1.f));
-    HostTarget target(8, 8);
+    HostTexture input(32, 8, testsupport::SolidPixels(32, 8, 0.5f, 0.5f, 0.5f, 1.f));
+    HostTarget target(32, 8);
     target.Bind();
-    FFInstanceID inst = plugin.Instantiate(8, 8);
+    FFInstanceID inst = plugin.Instantiate(32, 8);
     ASSERT_NE(inst, nullptr);
     FXBase* fx = Effect(inst);
     const struct {
@@ -245,10 +245,10 @@ TEST_F(FramePipeline, FrameIntervalAndBeatClock) {
 }
 
 TEST_F(FramePipeline, ReleaseAndNewGLInitialisationStartClean) {
-    HostTexture input(16, 16, testsupport::SolidPixels(16, 16, 0.5f, 0.5f, 0.5f, 1.f));
-    HostTarget target(16, 16);
+    HostTexture input(32, 8, testsupport::SolidPixels(32, 8, 0.5f, 0.5f, 0.5f, 1.f));
+    HostTarget target(32, 8);
     target.Bind();
-    FFInstanceID inst = plugin.Instantiate(16, 16);
+    FFInstanceID inst = plugin.Instantiate(32, 8);
     ASSERT_NE(inst, nullptr);
     FXBase* fx = Effect(inst);
     plugin.SetParamByName(inst, "Render_Scale", kHalf);
@@ -268,7 +268,7 @@ TEST_F(FramePipeline, ReleaseAndNewGLInitialisationStartClean) {
     EXPECT_FALSE(fx->GetPhysicsField().HasTargets());
     EXPECT_LT(testsupport::CountGLObjects().textures, before.textures);
 
-    FFGLViewportStruct vp{0, 0, 16, 16};
+    FFGLViewportStruct vp{0, 0, 32, 8};
     ASSERT_EQ(fx->InitGL(&vp), FF_SUCCESS);
     plugin.SetTime(inst, 10.0);
     ASSERT_EQ(plugin.Process(inst, &input.Record(), target.Fbo()), FF_SUCCESS);
