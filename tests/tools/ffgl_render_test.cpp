@@ -86,14 +86,15 @@ TEST(FfglRender, ListShowsTheParameterTableAsAHostSeesIt) {
     std::istringstream lines(r.out);
     std::string line;
     while (std::getline(lines, line)) rows.push_back(Cells(line));
-    ASSERT_EQ(rows.size(), 6u) << r.out;
-    EXPECT_EQ(rows[0], std::vector<std::string>{"Fixture Invert: 4 parameters"});
+    ASSERT_EQ(rows.size(), 7u) << r.out;
+    EXPECT_EQ(rows[0], std::vector<std::string>{"Fixture Invert: 5 parameters"});
     using Row = std::vector<std::string>;
     EXPECT_EQ(rows[1], (Row{"#", "name", "display name", "type", "range", "default", "options"}));
     EXPECT_EQ(rows[2], (Row{"0", "Strength", "Strength", "standard", "0 to 1", "1"}));
     EXPECT_EQ(rows[3], (Row{"1", "Gain", "Gain", "standard", "0 to 4", "1"}));
     EXPECT_EQ(rows[4], (Row{"2", "Tint_Mode", "Tint Mode", "option", "-", "None", "None | Red | Half Blue"}));
     EXPECT_EQ(rows[5], (Row{"3", "Marker", "Marker", "boolean", "0 to 1", "0"}));
+    EXPECT_EQ(rows[6], (Row{"4", "Show_Time", "Show Time", "boolean", "0 to 1", "0"}));
 }
 
 struct RoundTripCase {
@@ -164,6 +165,22 @@ TEST(FfglRender, SequenceInRendersEveryFrameToASequenceOut) {
         ExpectFixtureOutput(inputs[size_t(i)], out, {});
     }
     EXPECT_FALSE(fs::exists(dir / "out_0003.png"));
+}
+
+TEST(FfglRender, HostTimeAdvancesAtTheFrameRateAndTempoDrivesTheBarPhase) {
+    TempDir dir;
+    const RunResult r = RunTool({kFixture, "--set", "Show Time=on", "--frames", "4", "--size", "8x8", "--fps", "5",
+                                 "--bpm", "150", "-o", dir / "t_%d.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 4; ++i) {
+        Picture p;
+        ASSERT_TRUE(ReadPicture(dir / ("t_" + std::to_string(i) + ".png"), &p));
+        const double seconds = i / 5.0;
+        const double barPhase = std::fmod(seconds * 150.0 / 60.0 / 4.0, 1.0);  // 4 beats per bar
+        EXPECT_NEAR(p.at(3, 3)[0], seconds * 255.0, 1.0) << "frame " << i;
+        EXPECT_NEAR(p.at(3, 3)[1], barPhase * 255.0, 1.0) << "frame " << i;
+        EXPECT_NEAR(p.at(3, 3)[2], 0.15 * 255.0, 1.0);
+    }
 }
 
 TEST(FfglRender, CompareWritesInputAndOutputSideBySide) {

@@ -135,6 +135,21 @@ TEST(QoriCindervaleRender, OpaqueMidGreyBecomesWarmGrey) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.at(2, 1)[k], expected[size_t(k)] * 255.0f, 1.0f) << k;
 }
 
+TEST(QoriCindervaleRender, ShortDemoRunWithDebrisAndMotion) {
+    TempDir dir;
+    const RunResult r = RunTool({kPlugin, "--frames", "6", "--size", "48x27", "--set", "Material=Sparks", "--set",
+                                 "Motion Mode=Motion", "--set", "Debris=1", "-o", dir / "d_%d.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 6; ++i) {
+        Picture p;
+        ASSERT_TRUE(ReadPicture(dir / ("d_" + std::to_string(i) + ".png"), &p)) << i;
+        EXPECT_EQ(p.width, 48);
+        EXPECT_EQ(p.height, 27);
+        EXPECT_EQ(p.at(0, 0)[3], 0) << "the background stays transparent";
+    }
+    EXPECT_FALSE(fs::exists(dir / "d_6.png"));
+}
+
 TEST(QoriCindervaleRender, CubeBakeReproducesTheGradeWithinTwoSteps) {
     TempDir dir;
     const Picture input = Swatches();

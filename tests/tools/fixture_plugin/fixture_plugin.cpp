@@ -3,7 +3,8 @@
 // "Strength", scaled by "Gain", optionally tinted ("Tint_Mode"), premultiplied again; with
 // "Marker" on, the bottom framebuffer row is painted opaque green so that a host that
 // forgets GL's bottom-left origin is caught. FIXTURE_FAIL_INSTANTIATE in the environment
-// makes every instantiation fail.
+// makes every instantiation fail. "Show_Time" paints every pixel with the host's clock:
+// red = host time in seconds, green = bar phase, blue = tempo / 1000.
 #include "ffgl/ffgl_abi.h"
 #include "platform/gl_api.h"
 
@@ -28,6 +29,7 @@ const Param kParams[] = {
     {"Gain", "Gain", FF_TYPE_STANDARD, 0.0f, 4.0f, 1.0f, nullptr, 0},
     {"Tint_Mode", "Tint Mode", FF_TYPE_OPTION, 0.0f, 2.0f, 0.0f, kTintLabels, 3},
     {"Marker", "Marker", FF_TYPE_BOOLEAN, 0.0f, 1.0f, 0.0f, nullptr, 0},
+    {"Show_Time", "Show Time", FF_TYPE_BOOLEAN, 0.0f, 1.0f, 0.0f, nullptr, 0},
 };
 constexpr FFUInt32 kParamCount = sizeof kParams / sizeof kParams[0];
 
@@ -44,7 +46,8 @@ in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;
-uniform float Strength, Gain, Tint_Mode, Marker;
+uniform float Strength, Gain, Tint_Mode, Marker, Show_Time;
+uniform vec3 hostClock;
 void main() {
     vec4 s4 = texture(inputTexture, uv * maxUV);
     vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0);
@@ -53,10 +56,13 @@ void main() {
     if (Tint_Mode > 1.5) c.b *= 0.5;
     fragColor = vec4(clamp(c, 0.0, 1.0) * s4.a, s4.a);
     if (Marker > 0.5 && gl_FragCoord.y < 1.0) fragColor = vec4(0.0, 1.0, 0.0, 1.0);
+    if (Show_Time > 0.5) fragColor = vec4(hostClock, 1.0);
 })";
 
 struct Instance {
     float values[kParamCount];
+    double hostTime = 0.0;
+    SetBeatinfoStruct beat = {120.0f, 0.0f};
     GLuint program = 0;
     GLuint vertexArray = 0;
 };
@@ -132,6 +138,8 @@ FFResult Process(Instance* instance, const ProcessOpenGLStruct* process) {
                 float(input.Height) / float(input.HardwareHeight));
     for (FFUInt32 i = 0; i < kParamCount; ++i)
         glUniform1f(glGetUniformLocation(instance->program, kParams[i].name), instance->values[i]);
+    glUniform3f(glGetUniformLocation(instance->program, "hostClock"), float(instance->hostTime),
+                instance->beat.barPhase, instance->beat.bpm / 1000.0f);
     glBindVertexArray(instance->vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -207,7 +215,13 @@ extern "C" __attribute__((visibility("default"))) FFMixed plugMain(FFUInt32 code
         case FF_GET_PARAMETER: return Number(ParamAt(index) ? Bits(instance->values[index]) : FF_FAIL);
         case FF_GET_INPUT_STATUS: return Number(index == 0 ? 1 : FF_FAIL);
         case FF_SET_TIME:
-        case FF_SET_BEAT_INFO: return Number(FF_SUCCESS);
+            if (!input.PointerValue) return Number(FF_FAIL);
+            instance->hostTime = *static_cast<const double*>(input.PointerValue);
+            return Number(FF_SUCCESS);
+        case FF_SET_BEAT_INFO:
+            if (!input.PointerValue) return Number(FF_FAIL);
+            instance->beat = *static_cast<const SetBeatinfoStruct*>(input.PointerValue);
+            return Number(FF_SUCCESS);
         case FF_PROCESS_OPENGL:
             return Number(Process(instance, static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
         default: return Number(FF_FAIL);
