@@ -24,7 +24,7 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 const char* UsageText() {
     return "usage: ffgl-render PLUGIN [options]\n"
-           "  --list                  print the parameter table and exit\n"
+           "  --list                  print the parameter table (and go on if there is work)\n"
            "  --set NAME=VALUE        set a parameter by name or display name; options also by\n"
            "                          label (\"Render Scale=50%\"); repeatable\n"
            "  -i, --input FILE        PNG still, numbered PNG sequence (f_%04d.png) or video;\n"
