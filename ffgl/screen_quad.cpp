@@ -13,6 +13,10 @@ const float kQuad[6][6] = {
 
 bool FFGLScreenQuad::Initialise() {
     if (vao_) return true;
+    // Errors the host left pending are not ours; drain them so the check below sees only
+    // what these calls raise.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLint previousBuffer = 0, previousArray = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousArray);
