@@ -4,6 +4,7 @@
 #include "plugin/imag_cindervale_shader.h"
 #include "tests/support/egl_context.h"
 #include "tests/support/fragment_builder.h"
+#include "tests/support/grade_reference.h"
 #include "tests/support/shader_harness.h"
 
 #include <gtest/gtest.h>
@@ -28,37 +29,16 @@ struct Grade {
     float amount = 0.8f, contrast = 0.35f, saturation = 1.15f, balance = 0.5f, volume = 0.0f, mix = 1.0f;
 };
 
-float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
-float Smoothstep(float a, float b, float x) {
-    float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
 // The grade for one premultiplied pixel, ending with finish (volume 0) and the output
 // guard. toneWeight < 0 means "from Balance", else it forces the cool→warm weight.
 Rgba Model(const Rgba& pm, const Grade& g, float toneWeight = -1.0f) {
-    const float cool[3] = {0.0f, 0.32f, 0.38f}, warm[3] = {1.0f, 0.62f, 0.3f};
-    float a = pm[3];
-    float s[3];
-    for (int k = 0; k < 3; ++k) s[k] = a > 1e-4f ? pm[k] / a : 0.0f;
-    float L = Luma(s[0], s[1], s[2]);
-    float t = toneWeight >= 0 ? toneWeight : Smoothstep(g.balance - 0.35f, g.balance + 0.35f, L);
-    float col[3];
-    for (int k = 0; k < 3; ++k) {
-        float tone = Mix(cool[k], warm[k], t);
-        col[k] = std::clamp(Mix(s[k], s[k] * 0.5f + tone * L * 1.1f + tone * 0.12f, g.amount * 0.6f), 0.0f, 1.0f);
-        col[k] = Mix(col[k], col[k] * col[k] * (3 - 2 * col[k]), g.contrast);
-    }
-    float grey = Luma(col[0], col[1], col[2]);
-    Rgba out;
-    float aa = Mix(a, std::clamp(a, 0.0f, 1.0f), g.mix);
-    for (int k = 0; k < 3; ++k) {
-        float c = std::clamp(Mix(grey, col[k], g.saturation), 0.0f, 1.0f);
-        out[k] = std::min(std::clamp(Mix(s[k], c, g.mix) * aa, 0.0f, 1.0f), std::clamp(aa, 0.0f, 1.0f));
-    }
-    out[3] = std::clamp(aa, 0.0f, 1.0f);
-    return out;
+    testsupport::GradeSettings settings;
+    settings.amount = g.amount;
+    settings.contrast = g.contrast;
+    settings.saturation = g.saturation;
+    settings.balance = g.balance;
+    settings.mix = g.mix;
+    return testsupport::GradeReference(pm, settings, toneWeight);
 }
 
 // Input pixels, one per column: premultiplied RGBA.

@@ -16,7 +16,7 @@ float Smoothstep(float e0, float e1, float x) {
 
 }  // namespace
 
-std::array<float, 4> GradeReference(const std::array<float, 4>& pm, const GradeSettings& s) {
+std::array<float, 4> GradeReference(const std::array<float, 4>& pm, const GradeSettings& s, float toneWeight) {
     const float a = pm[3];
     float straight[3] = {0, 0, 0};
     if (a > 1e-4f)
@@ -24,7 +24,7 @@ std::array<float, 4> GradeReference(const std::array<float, 4>& pm, const GradeS
     const float L = Luma(straight[0], straight[1], straight[2]);
     const float cool[3] = {0.0f, 0.32f, 0.38f};
     const float warm[3] = {1.0f, 0.62f, 0.3f};
-    const float t = Smoothstep(s.balance - 0.35f, s.balance + 0.35f, L);
+    const float t = toneWeight >= 0.f ? toneWeight : Smoothstep(s.balance - 0.35f, s.balance + 0.35f, L);
     float col[3];
     for (int i = 0; i < 3; ++i) {
         const float tone = Mix(cool[i], warm[i], t);

@@ -14,7 +14,9 @@ struct GradeSettings {
     float mix = 1.0f;
 };
 
-// Premultiplied RGBA in, premultiplied RGBA out.
-std::array<float, 4> GradeReference(const std::array<float, 4>& premultiplied, const GradeSettings& s = {});
+// Premultiplied RGBA in, premultiplied RGBA out. A toneWeight of 0 or more forces the
+// cool-to-warm weight instead of deriving it from Balance and the pixel's luma.
+std::array<float, 4> GradeReference(const std::array<float, 4>& premultiplied, const GradeSettings& s = {},
+                                    float toneWeight = -1.f);
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // ffgl-render against the real plugin: its parameter table as a host sees it, its colour
 // grade through a PNG round trip against a CPU model of the grade, and the .cube bake. The
 // grade tests skip while the plugin still passes its input through unchanged.
+#include "tests/support/grade_reference.h"
 #include "tests/tools/cube_file.h"
 #include "tests/tools/tool_runner.h"
 
@@ -20,29 +21,16 @@ struct GradeParams {
     float amount = 0.8f, contrast = 0.35f, saturation = 1.15f, balance = 0.5f, mix = 1.0f;
 };
 
-float Luma(const std::array<float, 3>& c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; }
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-float Smoothstep(float a, float b, float x) {
-    const float d = b - a;
-    const float t = std::abs(d) < 1e-20f ? (x >= a ? 1.0f : 0.0f) : std::clamp((x - a) / d, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 // The two-tone grade of one opaque straight colour, with no volume relief.
 std::array<float, 3> Grade(const std::array<float, 3>& s, const GradeParams& p) {
-    const std::array<float, 3> cool = {0.0f, 0.32f, 0.38f}, warm = {1.0f, 0.62f, 0.3f};
-    const float L = Luma(s);
-    const float t = Smoothstep(p.balance - 0.35f, p.balance + 0.35f, L);
-    std::array<float, 3> col;
-    for (int k = 0; k < 3; ++k) {
-        const float tone = Lerp(cool[k], warm[k], t);
-        col[k] = std::clamp(Lerp(s[k], s[k] * 0.5f + tone * L * 1.1f + tone * 0.12f, p.amount * 0.6f), 0.0f, 1.0f);
-        col[k] = Lerp(col[k], col[k] * col[k] * (3.0f - 2.0f * col[k]), p.contrast);
-    }
-    const float grey = Luma(col);
-    std::array<float, 3> out;
-    for (int k = 0; k < 3; ++k) out[k] = Lerp(s[k], std::clamp(Lerp(grey, col[k], p.saturation), 0.0f, 1.0f), p.mix);
-    return out;
+    testsupport::GradeSettings settings;
+    settings.amount = p.amount;
+    settings.contrast = p.contrast;
+    settings.saturation = p.saturation;
+    settings.balance = p.balance;
+    settings.mix = p.mix;
+    const auto out = testsupport::GradeReference({s[0], s[1], s[2], 1.0f}, settings);
+    return {out[0], out[1], out[2]};
 }
 
 // Opaque test picture: a grey ramp on the top row, saturated and mixed colours below.
