@@ -16,6 +16,9 @@ for f in "$render" "$plugin"; do
   [ -e "$f" ] || { echo "demo: $f is missing; run 'make build' first" >&2; exit 1; }
 done
 
+# The plugin as a host sees it: its information and parameter table.
+"$render" "$plugin" --list
+
 rm -rf "$out/compare" "$out/frames"
 mkdir -p "$out/compare" "$out/frames"
 

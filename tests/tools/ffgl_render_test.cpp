@@ -87,7 +87,7 @@ TEST(FfglRender, ListShowsTheParameterTableAsAHostSeesIt) {
     std::string line;
     while (std::getline(lines, line)) rows.push_back(Cells(line));
     ASSERT_EQ(rows.size(), 7u) << r.out;
-    EXPECT_EQ(rows[0], std::vector<std::string>{"Fixture Invert: 5 parameters"});
+    EXPECT_EQ(rows[0], std::vector<std::string>{"Fixture Invert (FXT1, effect, FFGL 2.1, version 1.0): 5 parameters"});
     using Row = std::vector<std::string>;
     EXPECT_EQ(rows[1], (Row{"#", "name", "display name", "type", "range", "default", "options"}));
     EXPECT_EQ(rows[2], (Row{"0", "Strength", "Strength", "standard", "0 to 1", "1"}));

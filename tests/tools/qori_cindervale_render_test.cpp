@@ -60,7 +60,7 @@ bool PassesThrough(const Picture& in, const Picture& out) {
 TEST(QoriCindervaleRender, ParameterTableAsAHostSeesIt) {
     const RunResult r = RunTool({kPlugin, "--list"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Qori Cindervale: 21 parameters"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Qori Cindervale (QC47, effect, FFGL 2.1, version 1.0): 21 parameters"), std::string::npos) << r.out;
     for (const char* expected :
          {"Saturation    Saturation    standard  0 to 2", "Volume_3D     Volume 3D", "Render_Scale  Render Scale  option",
           "None | Auto | Fragment | Solid | Leaf Paper | Water | Viscous | Gas Fire | Light | Sparks | Sand Dust | Digital",

@@ -27,7 +27,7 @@ void PrintParameterTable(const PluginLibrary& library, const std::vector<Paramet
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
 
-    std::fprintf(out, "%s: %zu parameters\n", library.Name().c_str(), table.size());
+    std::fprintf(out, "%s (%s): %zu parameters\n", library.Name().c_str(), library.Summary().c_str(), table.size());
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {

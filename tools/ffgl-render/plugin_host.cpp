@@ -99,6 +99,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     }
     library->name_.assign(info->PluginName, strnlen(info->PluginName, sizeof info->PluginName));
     library->type_ = info->PluginType;
+    const char* typeName = info->PluginType == FF_EFFECT ? "effect" : info->PluginType == FF_SOURCE ? "source"
+                           : info->PluginType == FF_MIXER ? "mixer" : "unknown type";
+    library->summary_ = std::string(info->PluginUniqueID, strnlen(info->PluginUniqueID, 4)) + ", " + typeName +
+                        ", FFGL " + std::to_string(info->APIMajorVersion) + "." +
+                        std::to_string(info->APIMinorVersion);
+    auto* extended = static_cast<const PluginExtendedInfoStruct*>(
+        library->CallWith(FF_GET_EXTENDED_INFO, FFUInt32(0)).PointerValue);
+    if (IsValidPointer(extended))
+        library->summary_ += ", version " + std::to_string(extended->PluginMajorVersion) + "." +
+                             std::to_string(extended->PluginMinorVersion);
 
     using SetLogCallbackFn = void(FFGL_CALL*)(FFGLLogCallback);
     if (auto setLog = reinterpret_cast<SetLogCallbackFn>(dlsym(library->handle_, "SetLogCallback")))

@@ -44,6 +44,9 @@ public:
     FFMixed CallWith(FFUInt32 code, void* pointer, FFInstanceID instance = nullptr) const;
 
     const std::string& Name() const { return name_; }
+    // What the information records say: identifier, type, API and plugin version, e.g.
+    // "QC47, effect, FFGL 2.1, version 1.0".
+    const std::string& Summary() const { return summary_; }
     const std::string& Path() const { return path_; }
     FFUInt32 Type() const { return type_; }
     // Inputs the plugin wants per frame (at least 1 for effects, 0 for sources).
@@ -59,7 +62,7 @@ private:
     using PlugMain = FFMixed(FFGL_CALL*)(FFUInt32, FFMixed, FFInstanceID);
     void* handle_ = nullptr;
     PlugMain plugMain_ = nullptr;
-    std::string path_, name_;
+    std::string path_, name_, summary_;
     FFUInt32 type_ = FF_EFFECT;
     FFUInt32 inputCount_ = 1;
     bool takesHostTime_ = true;
