@@ -94,3 +94,18 @@ TEST(SetupFramework, AutoMaterialIsClampedAndMaskDefaultsChooseScopeAndSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParameterObjects, TextOperationsOnNumberParametersFailAndChangeNothing) {
+    IMAG_Cindervale effect;
+    for (unsigned i = 0; i < effect.GetParamCount(); ++i) {
+        const float before = effect.GetFloatParameter(i);
+        EXPECT_EQ(effect.SetTextParameter(i, "0.25"), FF_FAIL) << i;
+        EXPECT_EQ(effect.GetFloatParameter(i), before) << i;
+    }
+    EXPECT_EQ(effect.SetFloatParameter(effect.GetParamCount(), 0.5f), FF_FAIL);
+    EXPECT_EQ(effect.GetParameterDisplay(effect.GetParamCount()), nullptr);
+}
+
+}  // namespace
