@@ -282,4 +282,27 @@ TEST_F(FramePipeline, ReleaseAndNewGLInitialisationStartClean) {
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 
+TEST_F(FramePipeline, ResizeReallocatesTheFieldsAtTheNewAspect) {
+    FFInstanceID inst = plugin.Instantiate(64, 16);
+    ASSERT_NE(inst, nullptr);
+    FXBase* fx = Effect(inst);
+    {
+        HostTexture input(64, 16, testsupport::SolidPixels(64, 16, 0.5f, 0.5f, 0.5f, 1.f));
+        HostTarget target(64, 16);
+        target.Bind();
+        ASSERT_EQ(plugin.Process(inst, &input.Record(), target.Fbo()), FF_SUCCESS);
+        EXPECT_EQ(fx->GetFieldHeight(), 120);
+    }
+    ASSERT_EQ(plugin.Resize(inst, 48, 24), FF_SUCCESS);
+    HostTexture input(48, 24, testsupport::SolidPixels(48, 24, 0.5f, 0.5f, 0.5f, 1.f));
+    HostTarget target(48, 24);
+    target.Bind();
+    ASSERT_EQ(plugin.Process(inst, &input.Record(), target.Fbo()), FF_SUCCESS);
+    EXPECT_EQ(fx->GetFieldHeight(), 240);
+    EXPECT_EQ(fx->GetMaskField().Warm(), 1) << "new field targets start a new warm-up";
+    const auto expected = testsupport::GradeReference({Quantise(0.5f), Quantise(0.5f), Quantise(0.5f), 1.f});
+    EXPECT_NEAR(target.Read()[0], expected[0], 1.5f / 255.f);
+    EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+}
+
 }  // namespace
