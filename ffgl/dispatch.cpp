@@ -262,8 +262,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_SET_BEAT_INFO: {
             auto* beat = Structure<const SetBeatinfoStruct>(input);
             if (!beat) return Number(FF_FAIL);
-            inst->SetBeatInfo(beat->bpm, beat->barPhase);
-            return Number(FF_SUCCESS);
+            return Number(inst->SetBeatInfo(beat->bpm, beat->barPhase));
         }
         case FF_SET_HOST_INFO: {
             auto* info = Structure<const SetHostinfoStruct>(input);

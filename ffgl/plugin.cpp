@@ -2,6 +2,7 @@
 
 #include "ffgl/effect_shader_texts.h"
 
+#include <cmath>
 #include <cstring>
 
 // --- CFFGLPlugin -------------------------------------------------------------------------
@@ -9,6 +10,8 @@
 FFResult CFFGLPlugin::SetFloatParameter(unsigned index, float value) {
     ffglqs::Param* p = GetParamAt(index);
     if (!p || p->GetType() == FF_TYPE_TEXT || p->GetType() == FF_TYPE_FILE) return FF_FAIL;
+    // NaN or infinity would reach the smoothing passes and stay in their history for good.
+    if (!std::isfinite(value)) return FF_FAIL;
     p->SetValue(value);
     return FF_SUCCESS;
 }
@@ -33,13 +36,16 @@ FFResult CFFGLPlugin::GetInputStatus(unsigned inputIndex) const {
 }
 
 FFResult CFFGLPlugin::SetTime(double hostTime) {
+    if (!std::isfinite(hostTime)) return FF_FAIL;
     hostTime_ = hostTime;
     return FF_SUCCESS;
 }
 
-void CFFGLPlugin::SetBeatInfo(float bpm, float barPhase) {
+FFResult CFFGLPlugin::SetBeatInfo(float bpm, float barPhase) {
+    if (!std::isfinite(bpm) || !std::isfinite(barPhase)) return FF_FAIL;
     bpm_ = bpm;
     barPhase_ = barPhase;
+    return FF_SUCCESS;
 }
 
 void CFFGLPlugin::SetHostInfo(const char* name, const char* version) {

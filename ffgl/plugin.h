@@ -29,7 +29,8 @@ public:
     virtual FFResult DeInitGL() = 0;
     virtual FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) = 0;
 
-    // Parameters by index. Indices out of range answer FF_FAIL.
+    // Parameters by index. Indices out of range and values that are not finite numbers
+    // answer FF_FAIL.
     virtual FFResult SetFloatParameter(unsigned index, float value);
     virtual float GetFloatParameter(unsigned index) const;
     virtual FFResult SetTextParameter(unsigned index, const char* value);
@@ -37,7 +38,8 @@ public:
 
     virtual FFResult GetInputStatus(unsigned inputIndex) const;
     virtual FFResult SetTime(double hostTime);
-    virtual void SetBeatInfo(float bpm, float barPhase);
+    // Values that are not finite numbers answer FF_FAIL and are not stored.
+    virtual FFResult SetBeatInfo(float bpm, float barPhase);
     virtual void SetHostInfo(const char* name, const char* version);
     virtual void SetSampleRate(FFUInt32 sampleRate);
     virtual FFResult Resize(const FFGLViewportStruct* viewport);

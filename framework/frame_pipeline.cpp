@@ -52,8 +52,14 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     if (!frame || frame->numInputTextures == 0 || !frame->inputTextures) return FF_FAIL;
     const FFGLTextureStruct* inputRecord = frame->inputTextures[0];
     if (!platform::IsReadableMemory(inputRecord, sizeof(FFGLTextureStruct))) return FF_FAIL;
-    const FFGLTextureStruct input = *inputRecord;
-    if (input.Handle == 0) return FF_FAIL;
+    FFGLTextureStruct input = *inputRecord;
+    // A name that is no texture, or an empty picture, is no input: binding it would only
+    // leave GL errors behind.
+    if (input.Handle == 0 || input.Width == 0 || input.Height == 0 || !glIsTexture(input.Handle)) return FF_FAIL;
+    // Hosts that leave the allocated size out mean the used size; a used area larger than
+    // the texture is read as the whole texture.
+    if (input.HardwareWidth < input.Width) input.HardwareWidth = input.Width;
+    if (input.HardwareHeight < input.Height) input.HardwareHeight = input.Height;
 
     // 2. Field targets at 480 × fieldHeight.
     const FFGLViewportStruct& vp = GetViewport();
@@ -72,8 +78,8 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     bigOutput = genericInertia && double(renderWidth) * double(renderHeight) > framework::kBigOutputPixels;
 
     frameInput = input.Handle;
-    frameMaxUV[0] = input.HardwareWidth ? float(input.Width) / float(input.HardwareWidth) : 1.f;
-    frameMaxUV[1] = input.HardwareHeight ? float(input.Height) / float(input.HardwareHeight) : 1.f;
+    frameMaxUV[0] = float(input.Width) / float(input.HardwareWidth);
+    frameMaxUV[1] = float(input.Height) / float(input.HardwareHeight);
 
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
     const float es = ParamOr("Edge_Smooth", 0.8f);
