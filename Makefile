@@ -1,10 +1,10 @@
-# Front door: make build | demo | test | windows | gallery | clean
+# Front door: make build | demo | test | windows | gallery | bench | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build windows test demo gallery clean
+.PHONY: all deps build windows test demo gallery bench clean
 
 all: build
 
@@ -33,6 +33,10 @@ demo: build
 
 gallery: build
 	./scripts/gallery.sh $(BUILD_DIR)
+
+# Frame time and peak memory through ffgl-render at 1080p and 4K.
+bench: build
+	./scripts/bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(WIN_DIR) out

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev
   libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgl-dev
-  libpng-dev ffmpeg
+  libpng-dev ffmpeg time
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 )
 

@@ -167,6 +167,18 @@ TEST(FfglRender, SequenceInRendersEveryFrameToASequenceOut) {
     EXPECT_FALSE(fs::exists(dir / "out_0003.png"));
 }
 
+TEST(FfglRender, StatsReportTheTimePerFrameAndChangeNothingElse) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "in.png", Gradient(6, 5, true)));
+    const RunResult r = RunTool({kFixture, "-i", dir / "in.png", "--frames", "3", "--stats", "-o", dir / "out.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 frames of 6x5: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" ms per frame on average"), std::string::npos) << r.err;
+    Picture out;
+    ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
+    ExpectFixtureOutput(Gradient(6, 5, true), out, {});
+}
+
 TEST(FfglRender, HostTimeAdvancesAtTheFrameRateAndTempoDrivesTheBarPhase) {
     TempDir dir;
     const RunResult r = RunTool({kFixture, "--set", "Show Time=on", "--frames", "4", "--size", "8x8", "--fps", "5",

@@ -32,6 +32,7 @@ const char* UsageText() {
            "  -o, --output FILE       PNG, numbered PNG sequence or video (.mp4, .mov, .mkv,\n"
            "                          .webm, .gif)\n"
            "  --compare               write input and output side by side\n"
+           "  --stats                 print the plugin's processing time per frame\n"
            "  --frames N              number of frames (a still is repeated N times)\n"
            "  --fps F                 host time step, frames per second (default 30)\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
@@ -70,6 +71,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->list = true;
         } else if (arg == "--compare") {
             options->compare = true;
+        } else if (arg == "--stats") {
+            options->stats = true;
         } else if (arg == "--set") {
             if (!value(&v)) return false;
             options->settings.push_back(v);

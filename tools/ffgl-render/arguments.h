@@ -13,6 +13,7 @@ struct Options {
     std::vector<std::string> settings;  // "NAME=VALUE", in command-line order
     bool list = false;
     bool compare = false;
+    bool stats = false;  // print the plugin's processing time per frame at the end
     bool help = false;
     int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)
     double fps = 30.0;

@@ -3,7 +3,12 @@
 #include "tools/ffgl-render/gl_surfaces.h"
 #include "tools/ffgl-render/progress.h"
 
+#include "platform/gl_api.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace ffglrender {
 
@@ -19,6 +24,8 @@ bool RenderClip(PluginInstance& instance, FrameSource& source, FrameSink& sink, 
     Progress progress(source.FrameCount());
     bool ok = true;
     Image input, output;
+    double totalMs = 0.0, worstMs = 0.0;
+    int timedFrames = 0;
     for (int frame = 0;; ++frame) {
         bool end = false;
         if (!source.Next(&input, &end, error)) {
@@ -30,11 +37,19 @@ bool RenderClip(PluginInstance& instance, FrameSource& source, FrameSink& sink, 
         instance.SetBeat(float(job.bpm), BarPhase(seconds, job.bpm));
         surfaces.UploadInput(input);
         surfaces.BindOutput();
+        const auto start = std::chrono::steady_clock::now();
         if (!instance.Process(surfaces.InputTexture(), source.Width(), source.Height(),
                               surfaces.OutputFramebuffer())) {
             *error = "the plugin failed to process frame " + std::to_string(frame);
             ok = false;
             break;
+        }
+        if (job.stats) {
+            glFinish();  // the frame's GL work is done, not just queued
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            totalMs += ms;
+            worstMs = std::max(worstMs, ms);
+            ++timedFrames;
         }
         surfaces.ReadOutput(&output);
         if (!sink.Write(job.compare ? SideBySide(input, output) : output, error)) {
@@ -44,6 +59,9 @@ bool RenderClip(PluginInstance& instance, FrameSource& source, FrameSink& sink, 
         progress.Step(frame + 1);
     }
     progress.Finish();
+    if (job.stats && timedFrames > 0)
+        std::fprintf(stderr, "ffgl-render: %d frames of %dx%d: %.2f ms per frame on average, %.2f ms at most\n",
+                     timedFrames, source.Width(), source.Height(), totalMs / timedFrames, worstMs);
     surfaces.Release();
     if (ok) ok = sink.Finish(error);
     if (!ok) sink.Abort();

@@ -13,6 +13,7 @@ struct RenderJob {
     double fps = 30.0;
     double bpm = 120.0;
     bool compare = false;  // input and output side by side
+    bool stats = false;    // report the time the plugin takes per frame
 };
 
 // Needs a current GL context and an instance made at the source's size. On failure the
