@@ -63,6 +63,7 @@ enum : GLenum {
     GL_TEXTURE_2D = 0x0DE1,
     GL_TEXTURE_WIDTH = 0x1000,
     GL_TEXTURE_HEIGHT = 0x1001,
+    GL_TEXTURE_INTERNAL_FORMAT = 0x1003,
     GL_BYTE = 0x1400,
     GL_UNSIGNED_BYTE = 0x1401,
     GL_INT = 0x1404,
@@ -211,6 +212,7 @@ enum : GLenum {
     X(const GLubyte*, glGetString, (GLenum name))                                                  \
     X(void, glGetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels)) \
     X(void, glGetTexLevelParameteriv, (GLenum target, GLint level, GLenum pname, GLint * params))  \
+    X(void, glGetTexParameteriv, (GLenum target, GLenum pname, GLint * params))                    \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name))                           \
     X(GLboolean, glIsBuffer, (GLuint buffer))                                                      \
     X(GLboolean, glIsEnabled, (GLenum cap))                                                        \
@@ -317,6 +319,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glGetString fx_glGetString
 #define glGetTexImage fx_glGetTexImage
 #define glGetTexLevelParameteriv fx_glGetTexLevelParameteriv
+#define glGetTexParameteriv fx_glGetTexParameteriv
 #define glGetUniformLocation fx_glGetUniformLocation
 #define glIsBuffer fx_glIsBuffer
 #define glIsEnabled fx_glIsEnabled
