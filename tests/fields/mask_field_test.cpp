@@ -167,8 +167,12 @@ TEST_F(MaskFieldTest, SmoothingWeighsTheNewValueByAminOrTakesLargeJumps) {
         const float k = std::clamp(amin + t * t * (3 - 2 * t), 0.0f, 1.0f);
         const float expected = c.from + k * (c.to - c.from);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(f.At(5, 7, ch), expected, 1.5e-3) << "channel " << ch;
-        if (c.edgeSmooth == 0.0f || d >= 0.35f) EXPECT_NEAR(f.At(5, 7, 0), c.to, 1e-3);
-        if (c.edgeSmooth > 0.0f && d < 0.06f) EXPECT_LT(std::fabs(f.At(5, 7, 0) - c.from), 0.5f * d) << "small changes lag";
+        if (c.edgeSmooth == 0.0f || d >= 0.35f) {
+            EXPECT_NEAR(f.At(5, 7, 0), c.to, 1e-3);
+        }
+        if (c.edgeSmooth > 0.0f && d < 0.06f) {
+            EXPECT_LT(std::fabs(f.At(5, 7, 0) - c.from), 0.5f * d) << "small changes lag";
+        }
     }
 }
 

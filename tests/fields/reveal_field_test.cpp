@@ -79,7 +79,9 @@ TEST_F(RevealFieldTest, CountsChangedPixelsOverThreeByThree) {
         EXPECT_GE(f.At(c.px, c.py, 0), f.At(c.px, c.py, 1) - kByte) << "history is at least raw";
         EXPECT_EQ(f.At(c.px, c.py, 2), 0.0f);
         EXPECT_EQ(f.At(c.px, c.py, 3), 1.0f);
-        if (c.raw == 0.0f && c.x1 - c.x0 < 3) EXPECT_EQ(f.MaxAbs(1), 0.0f) << "nowhere";
+        if (c.raw == 0.0f && c.x1 - c.x0 < 3) {
+            EXPECT_EQ(f.MaxAbs(1), 0.0f) << "nowhere";
+        }
     }
 }
 
