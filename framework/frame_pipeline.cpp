@@ -8,6 +8,7 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "fields/pass_support.h"
 #include "framework/render_scale.h"
 #include "platform/readable_memory.h"
 
@@ -34,15 +35,6 @@ constexpr float kScaleFull = 0.999f;  // scales at or above this draw straight i
 void BindTexture(GLuint unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-}
-
-// Clears the bound framebuffer to transparent black, keeping the host's clear colour.
-void ClearTransparent() {
-    GLfloat saved[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(saved[0], saved[1], saved[2], saved[3]);
 }
 
 }  // namespace
@@ -84,13 +76,13 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
-    RunStabStage(input.Handle, input, es, smoothKeep);
-    RunFieldStages(input, es, smoothKeep);
+    RunStabStage(input, es, smoothKeep);
+    RunFieldStages(es, smoothKeep);
 
     // 10. "main" and 11. "blit".
-    const FFResult result = RunMainStage(input, frame->HostFBO);
+    RunMainStage();
     glActiveTexture(GL_TEXTURE0);
-    return result;
+    return FF_SUCCESS;
 }
 
 bool FXBase::EnsureFieldTargets(int fieldH) {
@@ -109,7 +101,7 @@ bool FXBase::EnsureFieldTargets(int fieldH) {
     return true;
 }
 
-void FXBase::RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, float es, double smoothKeep) {
+void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoothKeep) {
     const bool reveal = motionRevealEnabled && ParamOr("Motion_Mode", 0.f) > 0.5f && ParamOr("Motion", 1.f) > 0.001f;
     const ffglqs::Param* scope = GetParam("Scope");
     const bool scopeOn = !scope || scope->GetValue() >= 0.5f;
@@ -152,7 +144,7 @@ void FXBase::RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, floa
     const float amin = float(1.0 - smoothKeep);
     {
         ffglex::ScopedViewport keepViewport;
-        stabilisation.Run(quad, hostInput, amin);
+        stabilisation.Run(quad, input.Handle, amin);
         frameInput = stabilisation.Texture();
         if (runReveal)
             revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
@@ -160,7 +152,7 @@ void FXBase::RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, floa
     }
 }
 
-void FXBase::RunFieldStages(const FFGLTextureStruct& input, float es, double smoothKeep) {
+void FXBase::RunFieldStages(float es, double smoothKeep) {
     fields::FieldFrame ff;
     ff.inputTexture = frameInput;
     ff.maxUV[0] = frameMaxUV[0];
@@ -200,7 +192,7 @@ void FXBase::UpdateFrameInterval() {
     lastHostTime = now;
 }
 
-FFResult FXBase::RunMainStage(const FFGLTextureStruct& input, GLuint hostFbo) {
+void FXBase::RunMainStage() {
     bool scaled = false;
     if (renderScale < kScaleFull) {
         if (CompileBlit() && framework::acquireSharedTarget(scaledTarget, renderWidth, renderHeight)) {
@@ -214,20 +206,20 @@ FFResult FXBase::RunMainStage(const FFGLTextureStruct& input, GLuint hostFbo) {
     scaledUsedThisFrame = scaled;
 
     if (scaled) {
-        ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
-        glViewport(0, 0, renderWidth, renderHeight);
-        ClearTransparent();
-        DrawMainPass(input);
+        fields::ClearTarget(scaledTarget->target);
+        {
+            ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
+            glViewport(0, 0, renderWidth, renderHeight);
+            DrawMainPass();
+        }
+        BlitScaled();
     } else {
-        DrawMainPass(input);
+        DrawMainPass();
     }
-
-    if (scaled) BlitScaled(hostFbo);
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
-    return FF_SUCCESS;
 }
 
-void FXBase::DrawMainPass(const FFGLTextureStruct& input) {
+void FXBase::DrawMainPass() {
     const GLuint program = shader.GetGLID();
     glUseProgram(program);
 
@@ -279,7 +271,7 @@ void FXBase::DrawMainPass(const FFGLTextureStruct& input) {
     glUseProgram(0);
 }
 
-void FXBase::BlitScaled(GLuint) {
+void FXBase::BlitScaled() {
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     ffglex::ScopedShaderBinding bindProgram(blitProgram.GetGLID());
     blitProgram.Set("src", 0);

@@ -106,12 +106,12 @@ protected:
 
 private:
     bool EnsureFieldTargets(int fieldH);
-    void RunStabStage(GLuint hostInput, const FFGLTextureStruct& input, float es, double smoothKeep);
-    void RunFieldStages(const FFGLTextureStruct& input, float es, double smoothKeep);
+    void RunStabStage(const FFGLTextureStruct& input, float es, double smoothKeep);
+    void RunFieldStages(float es, double smoothKeep);
     void UpdateFrameInterval();
-    FFResult RunMainStage(const FFGLTextureStruct& input, GLuint hostFbo);
-    void DrawMainPass(const FFGLTextureStruct& input);
-    void BlitScaled(GLuint hostFbo);
+    void RunMainStage();
+    void DrawMainPass();
+    void BlitScaled();
     bool CompileBlit();
 
     // Framework programs not owned by a field pass.
