@@ -1,0 +1,49 @@
+// The debris render pass: draws the main-pass picture with the living debris pieces into
+// the bound framebuffer.
+//
+// For every output pixel the pass walks the 96 pieces in increasing order, shapes, lights
+// and depth-sorts them into a layer behind the picture and one in front of it, and
+// composites both with the picture. It computes the whole output colour (no fixed-function
+// blending) and always writes valid premultiplied colour. The picture is sampled
+// bilinearly, so the pass also scales it from the render size up to the viewport.
+//
+// This is the faithful form: every pixel visits every piece. Keep it renderable as it is,
+// so that faster forms can be compared with its output.
+#pragma once
+
+#include "debris/material_table.h"
+#include "ffgl/shader.h"
+
+namespace ffglex {
+class FFGLScreenQuad;
+}
+
+namespace debris {
+
+struct RenderInputs {
+    GLuint picture = 0;          // `fxTex`: the main-pass picture, premultiplied
+    GLuint atlas = 0;            // `atlasTex`: the atlas member written this frame
+    GLuint state[4] = {0, 0, 0, 0};  // `s0Tex` … `s3Tex`: the state written this frame, 96 × 1 RGBA32F
+    float aspect = 1.7778f;      // width / height of the debris frame
+    float ptime = 0.f;           // the debris clock, seconds
+    float lastDt = 1.f / 60.f;   // the frame interval, seconds
+};
+
+class RenderPass {
+public:
+    // Compiles and links the render program unless it exists. False on failure (the
+    // object is then empty).
+    bool Compile();
+    bool IsReady() const { return program_.IsReady(); }
+
+    // Draws into the bound draw framebuffer with the current viewport. Leaves no program
+    // bound, every texture unit it used unbound and unit 0 active; changes nothing else.
+    void Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row);
+
+    void Release() { program_.FreeGLResources(); }
+
+private:
+    ffglex::FFGLShader program_;
+};
+
+}  // namespace debris
