@@ -184,6 +184,38 @@ TEST_F(PhysicsFieldTest, DisplacementSwingsAndDiesOutAfterTheBodyStops) {
     EXPECT_LT(std::max(f.MaxAbs(0), f.MaxAbs(1)), 1e-3f);
 }
 
+// The spring is driven against the body's acceleration: while the disc starts, the
+// displacement at its centre points against the motion (the picture lags), and after it
+// stops the displacement swings along the motion (the picture overshoots).
+TEST_F(PhysicsFieldTest, DisplacementLagsAStartAndSwingsPastAStop) {
+    for (float direction : {1.0f, -1.0f}) {
+        SCOPED_TRACE(direction > 0 ? "rightwards" : "leftwards");
+        ASSERT_TRUE(physics.Allocate(kW, kH, true));
+        float cx = 24.0f - 6.0f * direction;
+        for (int i = 0; i < 3; ++i) Step(cx, 16.0f);  // warm-up and a still frame
+        float lagWhileStarting = 0.0f, aheadWhileStarting = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            cx += direction;
+            Step(cx, 16.0f);
+            const float along = Phys().At(int(cx), 16, 2) * direction;
+            lagWhileStarting = std::min(lagWhileStarting, along);
+            aheadWhileStarting = std::max(aheadWhileStarting, along);
+        }
+        EXPECT_LT(lagWhileStarting, -0.003f);
+        EXPECT_LE(aheadWhileStarting, 0.0f);
+        for (int i = 0; i < 8; ++i) {
+            cx += direction;
+            Step(cx, 16.0f);
+        }
+        float swingAfterStop = 0.0f;
+        for (int i = 0; i < 10; ++i) {
+            Step(cx, 16.0f);
+            swingAfterStop = std::max(swingAfterStop, Phys().At(int(cx), 16, 2) * direction);
+        }
+        EXPECT_GT(swingAfterStop, 0.003f);
+    }
+}
+
 TEST_F(PhysicsFieldTest, InertiaZeroLeavesTheSpringUnexcited) {
     for (float inertia : {0.0f, 1.0f}) {
         SCOPED_TRACE(::testing::Message() << "Inertia " << inertia);

@@ -1,6 +1,8 @@
 // Volume relief and studio 3D lighting on synthetic mask fields.
+#include "framework/shader_composition.h"
 #include "tests/support/case_shader.h"
 #include "tests/support/egl_context.h"
+#include "tests/support/fragment_builder.h"
 #include "tests/support/shader_harness.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,46 @@ TEST(Studio3D, ReliefAndLightingEdgesOnARoundSubject) {
     Rgba lit = out.At(9, 0);
     EXPECT_GE(lit[3], 0.8f - 1e-6f) << "the body keeps its alpha (a tube may only add to it)";
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(lit[k]) && lit[k] >= 0.0f) << cases[9];
+}
+
+// The key light follows the body's velocity: its rays tilt along the motion, so the
+// light moves towards the side the body comes from and the highlight slides there. The
+// body moving right pulls the highlight left of where it sits at rest, moving left
+// pushes it right; likewise up and down.
+TEST(Studio3D, KeyLightSwingsWithTheBodysMotion) {
+    const std::string fragment = testsupport::BuildEffectFragment(framework::ComposeMainPass(
+        "void main()\n{\n    fragColor = make3DPM(vec4(vec3(0.5), 1.0), i_uv / maxUV, 0.9, 0.0, 0.0);\n}\n", {}));
+    struct Centre {
+        float x, y;
+    };
+    auto highlightCentre = [&](float vx, float vy) {
+        testsupport::RenderRequest r;
+        r.fragment = fragment;
+        r.width = r.height = kFieldSize;
+        r.vec2s["fieldTexel"] = {1.0f / kFieldSize, 1.0f / kFieldSize};
+        r.textures = {BlobField(), testsupport::SolidTexture("physField", 2, {vx, vy, 0, 0})};
+        const auto out = testsupport::Render(r);
+        EXPECT_TRUE(out.ok);
+        float sum = 0, mx = 0, my = 0;
+        for (int y = 0; out.ok && y < kFieldSize; ++y)
+            for (int x = 0; x < kFieldSize; ++x) {
+                const Rgba px = out.At(x, y);
+                const float luma = 0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2];
+                const float w = luma * luma;
+                sum += w;
+                mx += w * (x + 0.5f);
+                my += w * (y + 0.5f);
+            }
+        return sum > 0 ? Centre{mx / sum, my / sum} : Centre{0, 0};
+    };
+    testsupport::MainContext();
+    const Centre rest = highlightCentre(0, 0);
+    const Centre right = highlightCentre(0.6f, 0), left = highlightCentre(-0.6f, 0);
+    const Centre up = highlightCentre(0, 0.6f), down = highlightCentre(0, -0.6f);
+    EXPECT_LT(right.x, rest.x - 0.1f) << "moving right: highlight at x " << right.x << ", at rest " << rest.x;
+    EXPECT_GT(left.x, rest.x + 0.1f) << "moving left: highlight at x " << left.x << ", at rest " << rest.x;
+    EXPECT_LT(up.y, rest.y - 0.1f) << "moving up: highlight at y " << up.y << ", at rest " << rest.y;
+    EXPECT_GT(down.y, rest.y + 0.1f) << "moving down: highlight at y " << down.y << ", at rest " << rest.y;
 }
 
 }  // namespace

@@ -195,6 +195,13 @@ TEST(FfglRender, HostTimeAdvancesAtTheFrameRateAndTempoDrivesTheBarPhase) {
     }
 }
 
+TEST(FfglRender, HelpTellsWhichClockTheShadersFollow) {
+    const RunResult r = RunTool({"--help"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("--wall-clock"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FX_DEMO_CLOCK"), std::string::npos) << r.out;
+}
+
 TEST(FfglRender, CompareWritesInputAndOutputSideBySide) {
     TempDir dir;
     const Picture input = Gradient(7, 5, true);

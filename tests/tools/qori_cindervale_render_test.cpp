@@ -165,4 +165,27 @@ TEST(QoriCindervaleRender, CubeBakeReproducesTheGradeWithinTwoSteps) {
         }
 }
 
+// The shaders' time follows the host time, not how fast this machine renders: the same
+// command writes the same bytes. Around the keyed figure the studio relighting draws an
+// edge tube whose lumps drift with time, so a clock that ran on would show in the files.
+TEST(QoriCindervaleRender, SameCommandTwiceWritesTheSameFiles) {
+    TempDir dir;
+    const std::vector<std::string> command = {kPlugin, "--frames", "4", "--size", "48x27", "--set", "Studio_3D=1",
+                                              "--set", "Scope=Person", "-o", dir / "s_%d.png"};
+    std::vector<std::string> first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        const RunResult r = RunTool(command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (int i = 0; i < 4; ++i) {
+            const std::string bytes = ReadFile(dir / ("s_" + std::to_string(i) + ".png"));
+            ASSERT_FALSE(bytes.empty()) << "frame " << i;
+            if (run == 0)
+                first.push_back(bytes);
+            else
+                EXPECT_TRUE(bytes == first[size_t(i)]) << "frame " << i << " differs between two runs of the same command";
+        }
+    }
+}
+
 }  // namespace

@@ -36,6 +36,9 @@ const char* UsageText() {
            "  --frames N              number of frames (a still is repeated N times)\n"
            "  --fps F                 host time step, frames per second (default 30)\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
+           "  --wall-clock            shader time follows the wall clock; by default it follows\n"
+           "                          the host time (FX_DEMO_CLOCK is set for the plugin), so\n"
+           "                          the same command writes the same files\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
            "  --cube-size N           lattice points per axis of the LUT (default 33)\n";
@@ -73,6 +76,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->compare = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--wall-clock") {
+            options->wallClock = true;
         } else if (arg == "--set") {
             if (!value(&v)) return false;
             options->settings.push_back(v);

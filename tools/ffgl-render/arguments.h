@@ -15,6 +15,8 @@ struct Options {
     bool compare = false;
     bool stats = false;  // print the plugin's processing time per frame at the end
     bool help = false;
+    // Leave the plugins' shader time on the wall clock instead of the host time.
+    bool wallClock = false;
     int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)
     double fps = 30.0;
     double bpm = 120.0;

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace ffglrender {
@@ -54,6 +55,17 @@ std::unique_ptr<FrameSink> OpenSink(const Options& o, int width, int height, std
     return OpenVideoSink(o.output, width, height, o.fps, error);
 }
 
+// Plugins built on our framework take their shader time from the host time when
+// FX_DEMO_CLOCK exists as they start, and from the wall clock otherwise. A baked clip
+// follows the host time so its animated details do not depend on how fast this machine
+// renders; the variable must be in place before the plugin is loaded.
+void ChooseShaderClock(bool wallClock) {
+    if (wallClock)
+        unsetenv("FX_DEMO_CLOCK");
+    else
+        setenv("FX_DEMO_CLOCK", "1", 1);
+}
+
 int Run(const Options& o) {
     std::string error;
     if (!o.output.empty() && WouldOverwriteInput(o))
@@ -61,6 +73,7 @@ int Run(const Options& o) {
     if (!o.cubeFile.empty() && !o.input.empty() && SameFile(o.cubeFile, o.input))
         return Fail("LUT file '" + o.cubeFile + "' would overwrite the input");
 
+    ChooseShaderClock(o.wallClock);
     auto library = PluginLibrary::Load(o.plugin, &error);
     if (!library) return Fail(error);
 
