@@ -201,18 +201,22 @@ TEST_F(PhysicsFieldTest, DisplacementLagsAStartAndSwingsPastAStop) {
             lagWhileStarting = std::min(lagWhileStarting, along);
             aheadWhileStarting = std::max(aheadWhileStarting, along);
         }
-        EXPECT_LT(lagWhileStarting, -0.003f);
-        EXPECT_LE(aheadWhileStarting, 0.0f);
+        EXPECT_LT(lagWhileStarting, -0.01f);
+        EXPECT_LT(aheadWhileStarting, 0.002f);
         for (int i = 0; i < 8; ++i) {
             cx += direction;
             Step(cx, 16.0f);
         }
+        // Still behind on the first frame after the stop, then past it.
+        Step(cx, 16.0f);
+        const float atStop = Phys().At(int(cx), 16, 2) * direction;
         float swingAfterStop = 0.0f;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 9; ++i) {
             Step(cx, 16.0f);
             swingAfterStop = std::max(swingAfterStop, Phys().At(int(cx), 16, 2) * direction);
         }
-        EXPECT_GT(swingAfterStop, 0.003f);
+        EXPECT_LT(atStop, -0.01f);
+        EXPECT_GT(swingAfterStop, 0.02f);
     }
 }
 

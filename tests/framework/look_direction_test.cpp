@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(LookDirection, StudioDropShadowFallsBelowRightOfTheFigure) {
     ASSERT_EQ(out.rgba.size(), size_t(kDiscW) * kDiscH * 4);
     auto alpha = [](const float* px) { return px[3]; };
     // Outside the figure, down and to the right (the background is transparent, so the
-    // alpha there is the shadow plus the symmetric edge tube).
+    // alpha there is the shadow plus the edge tube, which lies on every side alike).
     const auto belowRight = MirroredSums(
         out, [](float dx, float dy) { return dx > 0.f && dy < 0.f && std::hypot(dx, dy) > kDiscRadius + 1.f; }, alpha);
     EXPECT_GT(belowRight.first, belowRight.second + 20.f)
@@ -176,15 +177,23 @@ TEST_F(LookDirection, InertiaLagsBehindAStartingBodyAndSwingsPastAStoppingOne) {
         ASSERT_EQ(shifts.size(), size_t(kFrames));
         std::string trace;
         for (float s : shifts) trace += std::to_string(s * float(direction)).substr(0, 6) + " ";
-        // Along the motion: negative is behind the body, positive ahead of it.
-        float startLag = 0.f, stopSwing = 0.f;
-        for (int f = kStartFrame; f < kStartFrame + 4; ++f) startLag = std::min(startLag, shifts[size_t(f)] * float(direction));
-        for (int f = kStopFrame; f < kFrames; ++f) stopSwing = std::max(stopSwing, shifts[size_t(f)] * float(direction));
-        float startAhead = 0.f;
-        for (int f = kStartFrame; f < kStartFrame + 4; ++f) startAhead = std::max(startAhead, shifts[size_t(f)] * float(direction));
-        EXPECT_LT(startLag, -0.5f) << "the picture must lag behind the starting body; shifts along the motion: " << trace;
-        EXPECT_LT(startAhead, 0.05f) << "the picture must not run ahead of the starting body: " << trace;
-        EXPECT_GT(stopSwing, 0.5f) << "the picture must swing past the stopped body: " << trace;
+        // Along the motion: negative is behind the body, positive ahead of it. While it
+        // starts the picture lags; right after the stop it still lags, then swings past.
+        auto lowest = [&](int from, int to) {
+            float v = 1e9f;
+            for (int f = from; f < to; ++f) v = std::min(v, shifts[size_t(f)] * float(direction));
+            return v;
+        };
+        auto highest = [&](int from, int to) {
+            float v = -1e9f;
+            for (int f = from; f < to; ++f) v = std::max(v, shifts[size_t(f)] * float(direction));
+            return v;
+        };
+        SCOPED_TRACE("shifts along the motion, frame by frame: " + trace);
+        EXPECT_LT(lowest(kStartFrame, kStartFrame + 3), -0.5f) << "the picture must lag behind the starting body";
+        EXPECT_LT(highest(kStartFrame, kStartFrame + 3), 0.05f) << "the picture must not run ahead of the starting body";
+        EXPECT_LT(highest(kStopFrame, kStopFrame + 2), -0.5f) << "the picture still lags as the body stops";
+        EXPECT_GT(highest(kStopFrame + 2, kFrames), 0.5f) << "the picture must swing past the stopped body";
     }
 }
 
