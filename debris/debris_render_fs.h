@@ -111,13 +111,13 @@ void main()
         if (dot(dp0, dp0) > ext * ext) continue;
         vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
         float life = s1.x;
-        if (life <= 0.0) continue;
+        if (life <= 0.0 || !(sz0 > 0.0)) continue;  // dead, or nothing to draw
 
         float age = (1.0 - life) * mLife;
         float ph = s2.y;
         float endB = 1.0 - smoothstep(0.0, 0.5, life);   // the last half of life melts
         float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
-        float szDiv = max(sz, 1e-6);                     // a zero-sized piece divides safely
+        float szDiv = max(sz, 1e-6);                     // the piece's own coordinates stay finite
 
         vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
         vec2 dp = dp0 - fl;

@@ -228,13 +228,27 @@ TEST(DebrisRender, OutputIsValidPremultipliedColourForEveryMaterial) {
 // colour exceeded its coverage would add light over black that it cannot show on its own.
 TEST(DebrisRender, FrontPiecesAddNoLightBeyondTheirCoverage) {
     testsupport::MainContext();
-    const State crowd = Crowd(-0.3f, -0.07f, -0.4f, -0.05f);  // every piece in front
+    State crowd = Crowd(-0.3f, -0.07f, -0.4f, -0.05f);  // every piece in front
+    // Two bright, face-on pieces of the brightest variety (fract(sd · 3.17) = 0.95).
+    Piece brightest;
+    brightest.y = 0.35f;
+    brightest.size = 0.12f;
+    brightest.sd = 0.2997f;
+    brightest.z = -0.5f;
+    brightest.x = 0.4f;
+    crowd.Set(93, brightest);
+    brightest.x = 0.62f;
+    brightest.ang = 0.8f;
+    crowd.Set(94, brightest);
     Image black(kW, kH, {0, 0, 0, 1});
+    // Bright tiles, so that lit colours reach the top of the range.
+    const Image bright = MakeAtlas([](int i, int tx, int) -> Rgba { return {1.f, 0.9f + 0.01f * (i % 7), 0.7f + 0.01f * tx, 1.f}; });
     for (int rowIndex = 0; rowIndex < debris::kMaterialRows; ++rowIndex) {
         SCOPED_TRACE(::testing::Message() << "row " << rowIndex);
         Frame frame;
         frame.state = &crowd;
         frame.row = debris::kMaterialTable[rowIndex];
+        frame.atlas = bright;
         const Field overNothing = Render(frame);
         frame.picture = black;
         const Field overBlack = Render(frame);
@@ -505,17 +519,51 @@ TEST(DebrisRender, PixelPiecesBlinkOffInSomeSlots) {
     EXPECT_EQ(Render(frame).MaxAbs(3), 0.f);
 }
 
-TEST(DebrisRender, UnusableAspectOrClockStillGivesValidColour) {
+// A living piece of no size draws nothing, even on the pixel at its very centre, where
+// its own coordinates are 0 / 0.
+TEST(DebrisRender, APieceOfNoSizeDrawsNothing) {
     testsupport::MainContext();
-    const State crowd = Crowd(-0.3f, -0.07f, 0.f, 0.2f);
+    const Image picture = SubjectPicture();
+    for (int rowIndex = 0; rowIndex < debris::kMaterialRows; ++rowIndex) {
+        for (float z : {0.f, -0.5f}) {
+            State st;
+            Piece p;
+            p.x = 20.5f / kW;
+            p.y = 12.5f / kH;
+            p.size = 0.f;
+            p.z = z;
+            st.Set(0, p);
+            Frame frame;
+            frame.state = &st;
+            frame.picture = picture;
+            frame.row = debris::kMaterialTable[rowIndex];
+            EXPECT_LT(MaxDiff(Render(frame), picture), 1e-6f) << "row " << rowIndex << " z " << z;
+        }
+    }
+}
+
+// Values no caller should send fall back to the 16:9 frame and a stopped clock, instead
+// of spreading NaN through the frame.
+TEST(DebrisRender, UnusableAspectOrClockFallsBackToDefaults) {
+    testsupport::MainContext();
+    State crowd = Crowd(-0.3f, -0.07f, 0.f, 0.2f);
+    Piece moving;  // a fast piece, so that the frame interval matters
+    moving.vx = 2.f;
+    crowd.Set(95, moving);
+    Frame frame;
+    frame.state = &crowd;
+    frame.picture = SubjectPicture();
+    frame.row = debris::kMaterialTable[7];  // sparks: stretched by speed, flickering with the clock
+    frame.aspect = 1.7778f;
+    frame.ptime = 0.f;
+    frame.lastDt = 0.f;
+    const Field fallback = Render(frame);
+    EXPECT_EQ(FirstInvalidPixel(fallback), "");
     for (float bad : {0.f, -1.f, std::nanf(""), INFINITY}) {
-        Frame frame;
-        frame.state = &crowd;
-        frame.picture = SubjectPicture();
         frame.aspect = bad;
-        frame.ptime = bad;
-        frame.lastDt = bad;
-        EXPECT_EQ(FirstInvalidPixel(Render(frame)), "") << bad;
+        frame.ptime = bad == 0.f ? 0.f : bad;
+        frame.lastDt = bad == 0.f ? -1.f : bad;
+        EXPECT_EQ(MaxDiff(Render(frame), fallback), 0.f) << bad;
     }
 }
 
