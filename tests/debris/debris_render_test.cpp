@@ -444,6 +444,45 @@ TEST(DebrisRender, ShapesDifferFromEachOther) {
         for (int b = a + 1; b <= 8; ++b) EXPECT_GT(MaxDiff(outs[size_t(a)], outs[size_t(b)]), 0.1f) << a << " vs " << b;
 }
 
+// Within a layer a later piece lies over an earlier one; the front layer lies over the
+// back layer whatever the order.
+TEST(DebrisRender, LaterPiecesLieOverEarlierOnesWithinTheirLayer) {
+    testsupport::MainContext();
+    const Image atlas = MakeAtlas([](int i, int, int) -> Rgba {
+        if (i == 10) return {0.9f, 0.1f, 0.1f, 1};
+        if (i == 20) return {0.1f, 0.9f, 0.1f, 1};
+        return {0.1f, 0.1f, 0.9f, 1};
+    });
+    struct Case {
+        float z10, z20;
+        bool redOnTop;
+    };
+    const Case cases[] = {{-0.3f, -0.3f, false}, {0.2f, 0.2f, false}, {-0.3f, 0.2f, true}, {0.2f, -0.3f, false}};
+    for (const Case& c : cases) {
+        State st;
+        Piece p;
+        p.size = 0.3f;
+        p.z = c.z10;
+        st.Set(10, p);
+        p.z = c.z20;
+        st.Set(20, p);
+        Frame frame;
+        frame.state = &st;
+        frame.atlas = atlas;
+        const Rgba centre = [&] {
+            const Field out = Render(frame);
+            const float* v = out.At(kW / 2, kH / 2);
+            return Rgba{v[0], v[1], v[2], v[3]};
+        }();
+        SCOPED_TRACE(::testing::Message() << "z " << c.z10 << " / " << c.z20);
+        EXPECT_GT(centre[3], 0.9f);
+        if (c.redOnTop)
+            EXPECT_GT(centre[0], 4 * centre[1]);
+        else
+            EXPECT_GT(centre[1], 4 * centre[0]);
+    }
+}
+
 // The CPU twin of the shaders' hash.
 float H21(float a, float b) {
     float px = a * 123.34f, py = b * 456.21f;
