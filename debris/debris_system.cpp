@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#define DEBRIS_RENDER_LINKED 0
-
 namespace debris {
 namespace {
 
@@ -21,11 +19,8 @@ bool DebrisSystem::CompilePrograms() {
     if (ProgramsReady()) return true;
     if (failed_) return false;
     const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
-#if DEBRIS_RENDER_LINKED
+    // Simulation, render, atlas: the order in which a failure is reported.
     if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) return true;
-#else
-    if (simulation_.Compile(simText) && atlas_.Compile()) return true;
-#endif
     simulation_.Release();
     render_.Release();
     atlas_.Release();
@@ -79,9 +74,7 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-#if DEBRIS_RENDER_LINKED
     render_.Run(quad, draw, row);
-#endif
 }
 
 void DebrisSystem::Release() {

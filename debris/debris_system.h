@@ -56,7 +56,7 @@ public:
     void Release();
 
     bool Failed() const { return failed_; }
-    bool ProgramsReady() const { return simulation_.IsReady() && atlas_.IsReady(); }  // TEMP render
+    bool ProgramsReady() const { return simulation_.IsReady() && render_.IsReady() && atlas_.IsReady(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     float Clock() const { return clock_; }
