@@ -40,7 +40,27 @@ FXBase* Effect(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGL
 
 class DebrisPipeline : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testsupport::MainContext(); }
+    // One instance that has drawn debris lives through the whole suite, so the program
+    // cache keeps every program compiled once for all the instances the tests make.
+    static void SetUpTestSuite() {
+        testsupport::MainContext();
+        keeperLibrary = new PluginLibrary(PluginLibrary::InProcessTag{});
+        keeper = keeperLibrary->Instantiate(kW, kH);
+        keeperLibrary->SetParamByName(keeper, "Material", kFragment);
+        HostTexture input(kW, kH, Subject(20.f));
+        HostTarget target(kW, kH);
+        target.Bind();
+        keeperLibrary->Process(keeper, &input.Record(), target.Fbo());
+    }
+    static void TearDownTestSuite() {
+        testsupport::MakeMainContextCurrent();
+        keeperLibrary->Deinstantiate(keeper);
+        delete keeperLibrary;
+        keeperLibrary = nullptr;
+    }
+    static PluginLibrary* keeperLibrary;
+    static FFInstanceID keeper;
+
     void SetUp() override {
         testsupport::MakeMainContextCurrent();
         testsupport::DrainGLErrors();
@@ -71,6 +91,9 @@ protected:
 
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
 };
+
+PluginLibrary* DebrisPipeline::keeperLibrary = nullptr;
+FFInstanceID DebrisPipeline::keeper = nullptr;
 
 int Living(const Pieces& pieces) {
     int n = 0;
@@ -131,13 +154,20 @@ TEST_F(DebrisPipeline, FirstActiveFrameCompilesAndStartsWithAllPiecesDead) {
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 
-TEST_F(DebrisPipeline, StillSubjectShedsNothing) {
+TEST_F(DebrisPipeline, StillSubjectShedsNothingAndDrawsAsWithoutDebris) {
     HostTarget target(kW, kH);
+    FFInstanceID plain = NewInstance(kNone);
     FFInstanceID inst = NewInstance(kFragment);
-    for (int frame = 0; frame < 10; ++frame) Frame(inst, 24.f, frame, target);
-    EXPECT_EQ(Effect(inst)->GetDebris().FrameCount(), 10u);
+    for (int frame = 0; frame < 8; ++frame) {
+        const auto expected = Frame(plain, 24.f, frame, target);
+        const auto out = Frame(inst, 24.f, frame, target);
+        ASSERT_TRUE(Effect(inst)->UsedDebrisTarget());
+        for (size_t k = 0; k < out.size(); ++k) ASSERT_NEAR(out[k], expected[k], 1.5f / 255.f) << "value " << k;
+    }
+    EXPECT_EQ(Effect(inst)->GetDebris().FrameCount(), 8u);
     EXPECT_EQ(Living(debristest::ReadPieces(Effect(inst)->GetDebris().State())), 0);
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+    EXPECT_EQ(plugin.Deinstantiate(plain), FF_SUCCESS);
 }
 
 TEST_F(DebrisPipeline, MovingSubjectShedsWhereItsPictureIsOpaque) {
@@ -164,6 +194,18 @@ TEST_F(DebrisPipeline, MovingSubjectShedsWhereItsPictureIsOpaque) {
         }
     }
     EXPECT_GT(births, 5);
+    // The pieces in flight show in the host's framebuffer, over the transparent surround.
+    FFInstanceID plain = NewInstance(kNone);
+    std::vector<float> out, expected;
+    for (int frame = 12; frame < 14; ++frame) {
+        expected = Frame(plain, Swing(frame), frame, target);
+        out = Frame(inst, Swing(frame), frame, target);
+    }
+    ASSERT_GT(Living(debristest::ReadPieces(fx->GetDebris().State())), 0);
+    int changed = 0;
+    for (size_t k = 3; k < out.size(); k += 4) changed += std::fabs(out[k] - expected[k]) > 4.f / 255.f ? 1 : 0;
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(plugin.Deinstantiate(plain), FF_SUCCESS);
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 
@@ -379,7 +421,6 @@ TEST_F(DebrisPipeline, AFailedTargetSkipsTheDebrisForOneFrame) {
 }
 
 TEST_F(DebrisPipeline, DebrisFramesLeaveTheHostStateAsItWas) {
-    HostTexture input(kW, kH, Subject(20.f), kW + 4, kH + 2);
     HostTarget target(kW + 6, kH + 4);
     FFInstanceID inst = NewInstance(kFragment);
     for (float scale : {1.f, 3.f}) {
@@ -392,7 +433,11 @@ TEST_F(DebrisPipeline, DebrisFramesLeaveTheHostStateAsItWas) {
             const auto before = testsupport::CaptureGLState();
             plugin.SetTime(inst, frame / 30.0);
             ASSERT_EQ(plugin.Process(inst, &moving.Record(), target.Fbo()), FF_SUCCESS);
+            // The debris picture replaces the scaled target and the render pass the blit.
             EXPECT_TRUE(Effect(inst)->UsedDebrisTarget());
+            EXPECT_FALSE(Effect(inst)->UsedScaledTarget());
+            EXPECT_EQ(Effect(inst)->GetDebris().Width(), Effect(inst)->GetRenderWidth());
+            EXPECT_EQ(Effect(inst)->GetDebris().Height(), Effect(inst)->GetRenderHeight());
             const auto after = testsupport::CaptureGLState();
             ASSERT_TRUE(after == before) << "before " << before.Describe() << "\nafter  " << after.Describe();
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
