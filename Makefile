@@ -4,7 +4,7 @@ WIN_DIR     := build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build windows test demo gallery bench clean
+.PHONY: all deps build windows test demo gallery bench bench-render clean
 
 all: build
 
@@ -34,8 +34,14 @@ demo: build
 gallery: build
 	./scripts/gallery.sh $(BUILD_DIR)
 
-# Frame time and peak memory through ffgl-render at 1080p and 4K.
+# Frame time against a copy and a bare grade at 720p to 8K, instances, first uses and
+# memory: writes bench/latest.json and BENCHMARKS.md. BENCH_FLAGS=--full for more rounds.
 bench: build
+	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} \
+	  $(BUILD_DIR)/qori-bench $(BENCH_FLAGS)
+
+# Frame time and peak memory of the plugin binary through ffgl-render at 1080p and 4K.
+bench-render: build
 	./scripts/bench.sh $(BUILD_DIR)
 
 clean:

@@ -251,8 +251,10 @@ void FXBase::RunMainStage() {
 }
 
 void FXBase::DrawMainPass() {
+    // This name hides the SDK's program on purpose: the uniforms below go to the program
+    // that draws, which may be a variant of it.
+    ffglex::FFGLShader& shader = BindMainProgram();
     const GLuint program = shader.GetGLID();
-    glUseProgram(program);
 
     // Beat clock: a phase that falls back by more than half a bar starts a new bar.
     const float phase = GetBarPhase();

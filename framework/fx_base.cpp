@@ -94,6 +94,7 @@ void FXBase::SetupFramework(const std::string& effectText, int make3D, int autoM
     switches.motionReveal = motionRevealEnabled;
     switches.brand = brandEnabled;
     SetFragmentShader(framework::ComposeMainPass(effectText, switches));
+    mainVariants.SetComposition(GetFragmentShaderCode(), switches);
     if (preEnabled) preSource = framework::ComposePrePass(effectText);
     if (stateEnabled) stateSource = framework::ComposeStatePass(effectText);
 }
@@ -124,6 +125,7 @@ void FXBase::ReleaseFramework() {
     blitProgram.FreeGLResources();
     preProgram.FreeGLResources();
     stateProgram.FreeGLResources();
+    mainVariants.Release();
     framework::releaseSharedTarget(scaledTarget);
     debris.Release();
     instrumentation::perfReleaseQueries(perf);

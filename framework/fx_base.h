@@ -17,6 +17,7 @@
 #include "fields/motion_field.h"
 #include "fields/physics_field.h"
 #include "fields/reveal_field.h"
+#include "framework/main_program_variants.h"
 #include "framework/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
 
@@ -78,6 +79,13 @@ public:
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
 
+    // For tests: run the frame the long way, with the full main program, every field pass
+    // and every clear, so the shortcuts can be compared with it byte for byte.
+    void UseFaithfulPathsForTesting(bool on);
+    bool UsesFaithfulPaths() const { return faithfulPaths; }
+    // Whether the last main pass drew with a variant rather than the full effect program.
+    bool DrewWithVariant() const { return drewWithVariant; }
+
 protected:
     // Effect-facing switches, called in the effect's constructor before SetupFramework.
     void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
@@ -117,6 +125,9 @@ private:
     void UpdateFrameInterval();
     void RunMainStage();
     void DrawMainPass();
+    // The main program for this frame (a variant without the features that are off, or
+    // the full one), bound and given the standard and parameter uniforms.
+    ffglex::FFGLShader& BindMainProgram();
     void BlitScaled();
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
@@ -135,6 +146,11 @@ private:
     fields::RevealField revealField;
     fields::MotionField motionField;
     fields::PhysicsField physicsField;
+
+    // Main-pass programs without the features that are off.
+    framework::MainProgramVariants mainVariants;
+    bool faithfulPaths = false;
+    bool drewWithVariant = false;
 
     // Shared-target slots.
     framework::SharedTargetSlot scaledTarget = nullptr;
