@@ -182,10 +182,16 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
     {
         ffglex::ScopedViewport keepViewport;
         maskField.Run(ff, maskMode, lumaKey, maskAmin);
-        if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
+        if (motionFieldEnabled && MotionFieldRead()) {
+            if (motionFieldStale) motionField.Restart();
+            motionFieldStale = false;
+            motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
+        } else {
+            motionFieldStale = true;
+        }
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
-        physicsField.Run(ff, maskField.Texture(), frameDt, inertia);
+        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths);
         if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
             physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
             inertiaFilterRan = true;
@@ -225,7 +231,7 @@ void FXBase::RunMainStage() {
 
     if (debrisUsedThisFrame) {
         const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
-        fields::ClearTarget(picture);
+        if (ClearBeforeFullDraw()) fields::ClearTarget(picture);
         {
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
@@ -235,7 +241,7 @@ void FXBase::RunMainStage() {
         instrumentation::beginPassTimer(instrumentation::kPassDebris);
         RunDebrisStage(materialRow, debrisAmount);
     } else if (scaled) {
-        fields::ClearTarget(scaledTarget->target);
+        if (ClearBeforeFullDraw()) fields::ClearTarget(scaledTarget->target);
         {
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);

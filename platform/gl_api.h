@@ -115,6 +115,7 @@ enum : GLenum {
     GL_DRAW_FRAMEBUFFER = 0x8CA9,
     GL_FRAMEBUFFER_COMPLETE = 0x8CD5,
     GL_COLOR_ATTACHMENT0 = 0x8CE0,
+    GL_COLOR_ATTACHMENT1 = 0x8CE1,
     GL_FRAMEBUFFER = 0x8D40,
     GL_RENDERBUFFER = 0x8D41,
     GL_VERTEX_ARRAY_BINDING = 0x85B5,
@@ -181,6 +182,7 @@ enum : GLenum {
     X(void, glDisable, (GLenum cap))                                                               \
     X(void, glDisableVertexAttribArray, (GLuint index))                                            \
     X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count))                               \
+    X(void, glDrawBuffers, (GLsizei n, const GLenum* bufs))                                        \
     X(void, glEnable, (GLenum cap))                                                                \
     X(void, glEnableVertexAttribArray, (GLuint index))                                             \
     X(void, glEndQuery, (GLenum target))                                                           \
@@ -292,6 +294,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glDisable fx_glDisable
 #define glDisableVertexAttribArray fx_glDisableVertexAttribArray
 #define glDrawArrays fx_glDrawArrays
+#define glDrawBuffers fx_glDrawBuffers
 #define glEnable fx_glEnable
 #define glEnableVertexAttribArray fx_glEnableVertexAttribArray
 #define glEndQuery fx_glEndQuery

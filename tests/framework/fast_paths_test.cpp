@@ -45,6 +45,9 @@ std::vector<ClipCase> Cases() {
           {4, {{"Motion_Mode", 1.f}, {"Inertia", 0.f}}},
           {6, {{"Studio_3D", 0.001f}, {"Inertia", 1.5f}}},
           {8, {{"Motion", 0.f}, {"Scope", 1.f}}}}},
+        // The debris reads the motion field; its picture target is drawn without a clear.
+        {"debris", 64, 36, 10, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 2.f}}, {}},
+        {"debris at half scale", 64, 36, 8, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 9.f}, {"Render_Scale", 3.f}}, {}},
         // Above four million render pixels the displacement comes from the per-frame
         // low-pass: the variant that reads only that field.
         {"big output", 2688, 1512, 3, {{"Render_Scale", 1.f}}, {}},
@@ -65,9 +68,32 @@ TEST_P(FastPaths, DrawTheSameBytesAsTheFaithfulPaths) {
     EXPECT_EQ(r.frames, c.frames);
     EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
                                          << r.largestByteDifference;
+    EXPECT_EQ(r.fieldFramesDifferent, 0) << "the physics field must be the same to the bit";
     // Otherwise the comparison would prove nothing.
     EXPECT_EQ(r.fastVariantFrames, c.frames) << "the fast instance must draw with main-program variants";
     EXPECT_EQ(r.faithfulVariantFrames, 0);
+}
+
+// With the host's blending on, a target that the main pass draws over must be cleared
+// first, as on the faithful path.
+class HostBlending : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::MainContext(); }
+    void SetUp() override { testsupport::MakeMainContextCurrent(); }
+    PluginLibrary plugin{PluginLibrary::InProcessTag{}};
+};
+
+TEST_F(HostBlending, KeepsTheClearsTheBlendingCanSee) {
+    auto enableBlending = [](int, FFInstanceID, FFInstanceID) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    };
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, 64, 36, 4, {{"Render_Scale", 3.f}}, {}, enableBlending);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    EXPECT_FALSE(r.processFailed);
+    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                         << r.largestByteDifference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FastPaths, ::testing::ValuesIn(Cases()), [](const auto& info) {

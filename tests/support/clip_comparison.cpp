@@ -32,6 +32,20 @@ std::vector<unsigned char> ReadBytes(const HostTarget& target) {
     return bytes;
 }
 
+// The texels of a float texture, bit for bit.
+std::vector<float> ReadFloats(GLuint texture) {
+    GLint previous = 0, w = 0, h = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    std::vector<float> texels(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return texels;
+}
+
 float Smooth(float edge0, float edge1, float x) {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.f, 1.f);
     return t * t * (3.f - 2.f * t);
@@ -102,6 +116,12 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
             if (plugin.Process(order[k], &input.Record(), targets[k]->Fbo()) != FF_SUCCESS) result.processFailed = true;
             out[k] = ReadBytes(*targets[k]);
         }
+        // The analysis fields the shortcuts touch must agree too, not only the picture.
+        const fields::PhysicsField& physA = Framework(faithful)->GetPhysicsField();
+        const fields::PhysicsField& physB = Framework(fast)->GetPhysicsField();
+        if (ReadFloats(physA.Texture()) != ReadFloats(physB.Texture()) ||
+            ReadFloats(physA.SpringTexture()) != ReadFloats(physB.SpringTexture()))
+            ++result.fieldFramesDifferent;
         result.faithfulVariantFrames += Framework(faithful)->DrewWithVariant() ? 1 : 0;
         result.fastVariantFrames += Framework(fast)->DrewWithVariant() ? 1 : 0;
         ++result.frames;

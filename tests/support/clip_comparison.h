@@ -25,6 +25,7 @@ struct ClipComparison {
     int largestByteDifference = 0;
     long differingBytes = 0;
     bool processFailed = false;
+    int fieldFramesDifferent = 0;  // frames after which the physics fields differ in any bit
     // Frames each instance drew with a main-program variant rather than the full program.
     int faithfulVariantFrames = 0;
     int fastVariantFrames = 0;
