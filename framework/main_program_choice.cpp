@@ -4,7 +4,10 @@
 
 #include "ffgl/effect_shader_texts.h"
 
-void FXBase::UseFaithfulPathsForTesting(bool on) { faithfulPaths = on; }
+void FXBase::UseFaithfulPathsForTesting(bool on) {
+    faithfulPaths = on;
+    debris.UseFaithfulRenderForTesting(on);
+}
 
 ffglex::FFGLShader& FXBase::BindMainProgram() {
     ffglex::FFGLShader* chosen = &shader;
