@@ -1,7 +1,8 @@
 // qori-bench: frame time of the plugin against a plain copy and a bare one-pass grade, on
 // one GL context in one run, through plugMain as a host calls it.
 //
-//   qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] [--json PATH] [--markdown PATH]
+//   qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] [--frames-only]
+//              [--json PATH] [--markdown PATH]
 //
 // Every figure is the median of repeated frames bracketed by glFinish. The scenarios of one
 // size run interleaved frame by frame (the order rotating every round), so a change in the
@@ -77,6 +78,7 @@ std::vector<Scenario> Scenarios() {
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
         {"every feature, faithful paths", Kind::kPlugin,
          {{"Studio_3D", 1.f}, {"Volume_3D", 1.f}, {"Motion_Mode", 1.f}, person}, false, true},
+        {"debris Fragment, faithful paths", Kind::kPlugin, {person, {"Material", kFragment}}, false, true, 720},
     };
 }
 
@@ -154,6 +156,8 @@ private:
     bool full_, quick_;
     std::vector<int> heights_;
     int rounds_;  // timed rounds at every size when above 0
+public:
+    bool framesOnly_ = false;  // only the frame-time rounds of each size
     ReferencePasses refs_;
 };
 
@@ -402,6 +406,16 @@ bool Bench::Run(Report& report) {
     // GPU at the end of every frame.
     instrumentation::passTimers().enabled = false;
 
+    if (framesOnly_) {
+        for (SizePlan p : {SizePlan{1280, 720, 4, 15}, SizePlan{1920, 1080, 4, 11}, SizePlan{3840, 2160, 3, 5},
+                           SizePlan{7680, 4320, 4, 3}}) {
+            if (std::find(heights_.begin(), heights_.end(), p.height) == heights_.end()) continue;
+            if (rounds_ > 0) p.rounds = rounds_;
+            MeasureSize(p, report);
+        }
+        refs_.Release();
+        return true;
+    }
     std::fprintf(stderr, "qori-bench: instantiation and first uses\n");
     MeasureLifecycle(report);
     for (const EventResult& e : report.events)
@@ -451,6 +465,7 @@ std::string Today() {
 int main(int argc, char** argv) {
     bool full = false, quick = false;
     int rounds = 0;
+    bool framesOnly = false;
     std::vector<int> heights = {720, 1080, 2160, 4320};
     std::string json = std::string(FX_SOURCE_DIR) + "/bench/latest.json";
     std::string markdown = std::string(FX_SOURCE_DIR) + "/BENCHMARKS.md";
@@ -469,6 +484,8 @@ int main(int argc, char** argv) {
                 heights.push_back(std::atoi(list.substr(p, q - p).c_str()));
                 p = q == std::string::npos ? list.size() : q + 1;
             }
+        } else if (a == "--frames-only") {
+            framesOnly = true;
         } else if (a == "--rounds" && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
         } else if (a == "--json" && i + 1 < argc) {
@@ -478,7 +495,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] "
-                         "[--json PATH] [--markdown PATH]\n");
+                         "[--frames-only] [--json PATH] [--markdown PATH]\n");
             return 2;
         }
     }
@@ -500,6 +517,7 @@ int main(int argc, char** argv) {
     report.machine.note = "Ratios are measured within this run; absolute figures depend on the machine's load.";
 
     bench::Bench run(full, quick, heights, rounds);
+    run.framesOnly_ = framesOnly;
     if (!run.Run(report)) return 1;
     report.machine.loadAfter = bench::LoadAverage();
     const bool ok = bench::WriteJson(report, json) && bench::WriteMarkdown(report, markdown);
