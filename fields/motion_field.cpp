@@ -21,12 +21,6 @@ bool MotionField::Allocate(int width, int height) {
     return true;
 }
 
-void MotionField::Restart() {
-    warm_.Restart();
-    ClearTarget(targets_.Current());
-    ClearTarget(targets_.Other());
-}
-
 bool MotionField::Run(const FieldFrame& frame, float motionSens, float motionDecay, float frameDt) {
     if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     {

@@ -24,9 +24,6 @@ public:
     // look like a change everywhere). On failure both are released and the answer is false.
     bool Allocate(int width, int height);
     bool HasTargets() const { return targets_.HasTargets(); }
-    // Clears both targets and restarts the warm-up, as a fresh allocation does: for a
-    // field that was not kept up to date while nothing read it.
-    void Restart();
     int Warm() const { return warm_.Count(); }
 
     // Reads frame.inputTexture (unit 0) and the current member (unit 1), writes the other

@@ -182,13 +182,7 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
     {
         ffglex::ScopedViewport keepViewport;
         maskField.Run(ff, maskMode, lumaKey, maskAmin);
-        if (motionFieldEnabled && MotionFieldRead()) {
-            if (motionFieldStale) motionField.Restart();
-            motionFieldStale = false;
-            motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
-        } else {
-            motionFieldStale = true;
-        }
+        if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
         physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths);

@@ -67,8 +67,6 @@ void FXBase::SetupFramework(const std::string& effectText, int make3D, int autoM
     }
 
     genericInertia = !framework::MentionsBodyPhysics(effectText);
-    effectReadsMotion = effectText.find("motionAt") != std::string::npos ||
-                        effectText.find("motionField") != std::string::npos;
 
     if (make3D != 0) AddParam(ParamRange::Create("Studio_3D", 0.f, {0.f, 1.f}));
 

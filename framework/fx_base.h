@@ -125,10 +125,7 @@ private:
     void UpdateFrameInterval();
     void RunMainStage();
     void DrawMainPass();
-    // Shortcuts of the frame (frame_shortcuts.cpp). The motion field is drawn only while
-    // something reads it: the effect's own code or the debris.
-    bool MotionFieldRead() const;
-    // A pass that draws every pixel of a target needs it cleared first only when the
+    // Shortcut of the frame (frame_shortcuts.cpp). A pass that draws every pixel of a target needs it cleared first only when the
     // host's blending (or logic op) would mix the draw with what the target held.
     bool ClearBeforeFullDraw() const;
 
@@ -158,8 +155,6 @@ private:
     framework::MainProgramVariants mainVariants;
     bool faithfulPaths = false;
     bool drewWithVariant = false;
-    bool effectReadsMotion = false;  // the effect's text names the motion field
-    bool motionFieldStale = false;   // skipped since its last run
 
     // Shared-target slots.
     framework::SharedTargetSlot scaledTarget = nullptr;
