@@ -1,6 +1,7 @@
 // All three services in one effect: the state reads the pre picture, the frame leaves the
 // host's GL state as it found it, targets that cannot be made skip their passes without
 // failing the frame or leaving anything stale bound, and nothing is left after release.
+#include "plugin/imag_cindervale.h"
 #include "tests/services/service_effects.h"
 
 namespace servicetest {
@@ -124,6 +125,25 @@ TEST_F(ServiceLifecycleTest, AFixedPreSizeWithNoHeightSkipsThePrePass) {
     const Rgba seen = PixelAt(small.Read(), 32, 12, 4);
     EXPECT_EQ(seen[0], 0.f) << "a pre texture was bound";
     EXPECT_EQ(seen[1], 0.f) << "a pre texture was bound";
+}
+
+TEST_F(ServiceLifecycleTest, TheColourGradeRunsNoService) {
+    IMAG_Cindervale grade;
+    FFGLViewportStruct vp{0, 0, kW, kH};
+    ASSERT_EQ(grade.InitGL(&vp), FF_SUCCESS);
+    FFGLTextureStruct record = input.Record();
+    FFGLTextureStruct* inputs[1] = {&record};
+    ProcessOpenGLStruct frame{1, inputs, target.Fbo()};
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+    glViewport(0, 0, kW, kH);
+    ASSERT_EQ(grade.ProcessOpenGL(&frame), FF_SUCCESS);
+    EXPECT_FALSE(grade.GetEchoHistory().IsCompiled());
+    EXPECT_FALSE(grade.GetEchoHistory().HasTargets());
+    EXPECT_FALSE(grade.GetPrePass().IsCompiled());
+    EXPECT_FALSE(grade.GetPrePass().HasTarget());
+    EXPECT_FALSE(grade.GetStatePass().IsCompiled());
+    EXPECT_FALSE(grade.GetStatePass().HasTargets());
+    EXPECT_EQ(grade.DeInitGL(), FF_SUCCESS);
 }
 
 }  // namespace
