@@ -43,10 +43,6 @@ struct EffectPassInputs {
     const ffglex::FFGLScreenQuad* quad = nullptr;
 };
 
-}  // namespace fields
-
-namespace fields {
-
 class ScopedUnitTextures;
 
 // With `program` bound: sends the host uniforms, then binds the input picture and the

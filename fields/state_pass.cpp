@@ -62,6 +62,8 @@ bool StatePass::Run(int iterations, const EffectPassInputs& inputs, GLuint preTe
         units.Bind(kEffectUnitPreTex, preTexture);
         program_.Set("preTexel", 1.f / float(preSize.width), 1.f / float(preSize.height));
     }
+    // Each iteration reads the member the previous one wrote, so the memory texture is
+    // rebound per draw rather than once with the other inputs.
     for (int n = 0; n < iterations; ++n) {
         ffglex::ScopedFBOBinding binding(targets_.Other().GetGLID());
         glActiveTexture(GL_TEXTURE0 + kEffectUnitStateTex);
