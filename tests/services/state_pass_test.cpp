@@ -77,5 +77,36 @@ TEST_F(StatePassTest, JumpsAndGapsInHostTimeSetStateDtAndRestartTheMemory) {
     }
 }
 
+TEST_F(StatePassTest, TheMemorySeesTheBarCountBeforeTheMainPassAdvancesIt) {
+    // The memory keeps the beat clock it was given; the main pass shows it beside its own.
+    const char* const kBeatEffect = R"(// beat clock in the memory; no inertia
+vec4 fxState(vec2 uv)
+{
+    return vec4(beatClock, 0.0, 0.0, 1.0);
+}
+void main()
+{
+    fragColor = vec4(stateCell(i_uv / maxUV).r, beatClock, 0.0, 1.0);
+}
+)";
+    ServiceSettings s;
+    s.state = true;
+    EffectRun run(kBeatEffect, s, kW, kH);
+    ASSERT_TRUE(run.Ready());
+
+    const struct {
+        float phase, memory, main;
+    } steps[] = {{0.9f, 0.9f, 0.9f}, {0.1f, 0.1f, 1.1f}, {0.3f, 1.3f, 1.3f}};
+    double t = 1.0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "bar phase " << step.phase);
+        run.Effect().SetBeatInfo(120.f, step.phase);
+        ASSERT_EQ(run.Frame(input, target, t += 1.0 / 60.0), FF_SUCCESS);
+        const Rgba seen = PixelAt(target.Read(), kW, 4, 4);
+        EXPECT_NEAR(seen[0], step.memory, 1e-3f) << "beat clock of the state pass";
+        EXPECT_NEAR(seen[1], step.main, 1e-6f) << "beat clock of the main pass";
+    }
+}
+
 }  // namespace
 }  // namespace servicetest
