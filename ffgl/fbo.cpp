@@ -4,6 +4,10 @@ namespace ffglex {
 
 bool FFGLFBO::Initialise(GLuint width, GLuint height, GLenum internalFormat) {
     if (fbo_ != 0 || width == 0 || height == 0) return false;
+    // A side the driver cannot hold would only leave GL_INVALID_VALUE pending for the host.
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (maxSide > 0 && (width > GLuint(maxSide) || height > GLuint(maxSide))) return false;
     GLint previousDraw = 0, previousRead = 0, previousTexture = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);

@@ -1,4 +1,5 @@
-// The per-frame pipeline of FXBase: stages "stab", "fields", "main" and "blit".
+// The per-frame pipeline of FXBase: stages "stab", "fields", "main" and "blit"; the optional
+// "hist", "pre" and "state" stages are in service_stages.cpp.
 //
 // The frame reads the host's input, builds the analysis fields at 480 texels wide, draws
 // the effect program at the render scale and brings the picture into the host's
@@ -78,6 +79,11 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
     RunStabStage(input, es, smoothKeep);
     RunFieldStages(es, smoothKeep);
+
+    // 7. "hist"; 8. "pre"; 9. "state": the optional services.
+    RunHistoryStage();
+    RunPreStage();
+    RunStateStage();
 
     // 10. "main" and 11. "blit".
     RunMainStage();
@@ -248,6 +254,7 @@ void FXBase::DrawMainPass() {
         BindTexture(kUnitInertiaField, physicsField.InertiaTexture());
         shader.Set("inertiaField", int(kUnitInertiaField));
     }
+    BindServiceInputs();
     glActiveTexture(GL_TEXTURE0);
 
     shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);
@@ -262,6 +269,7 @@ void FXBase::DrawMainPass() {
     AfterMainDraw();
     if (brandEnabled) UnbindBrand();
 
+    UnbindServiceInputs();
     BindTexture(kUnitInertiaField, 0);
     BindTexture(kUnitRevealField, 0);
     BindTexture(kUnitPhysField, 0);

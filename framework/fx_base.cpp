@@ -106,10 +106,11 @@ float FXBase::ParamOr(const char* name, float fallback) const {
 FFResult FXBase::InitFramework() {
     if (!maskField.Compile()) return FF_FAIL;
     if (motionFieldEnabled && !motionField.Compile()) return FF_FAIL;
-    if (stateEnabled && !stateProgram.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(stateSource)))
+    if (stateEnabled && !statePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(stateSource)))
         return FF_FAIL;
-    if (preEnabled && !preProgram.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(preSource)))
+    if (preEnabled && !prePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(preSource)))
         return FF_FAIL;
+    if (historyCount > 0 && !echoHistory.Compile()) return FF_FAIL;
     if (!physicsField.Compile(genericInertia)) return FF_FAIL;
     if (!stabilisation.Compile()) return FF_FAIL;
     return FF_SUCCESS;
@@ -122,8 +123,9 @@ void FXBase::ReleaseFramework() {
     motionField.Release();
     physicsField.Release();
     blitProgram.FreeGLResources();
-    preProgram.FreeGLResources();
-    stateProgram.FreeGLResources();
+    echoHistory.Release();
+    prePass.Release();
+    statePass.Release();
     framework::releaseSharedTarget(scaledTarget);
     framework::releaseSharedTarget(debrisTarget);
 

@@ -11,11 +11,14 @@
 #include "ffgl/fbo.h"
 #include "ffgl/plugin.h"
 #include "ffgl/shader.h"
+#include "fields/echo_history.h"
 #include "fields/edge_stabilisation.h"
 #include "fields/mask_field.h"
 #include "fields/motion_field.h"
 #include "fields/physics_field.h"
+#include "fields/pre_pass.h"
 #include "fields/reveal_field.h"
+#include "fields/state_pass.h"
 #include "framework/shared_target_pool.h"
 
 #include <string>
@@ -68,6 +71,9 @@ public:
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
     const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
     const fields::RevealField& GetRevealField() const { return revealField; }
+    const fields::EchoHistory& GetEchoHistory() const { return echoHistory; }
+    const fields::PrePass& GetPrePass() const { return prePass; }
+    const fields::StatePass& GetStatePass() const { return statePass; }
 
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
@@ -109,6 +115,13 @@ private:
     void RunStabStage(const FFGLTextureStruct& input, float es, double smoothKeep);
     void RunFieldStages(float es, double smoothKeep);
     void UpdateFrameInterval();
+    // Optional services (service_stages.cpp).
+    void RunHistoryStage();
+    void RunPreStage();
+    void RunStateStage();
+    fields::EffectPassInputs ServicePassInputs();
+    void BindServiceInputs();
+    void UnbindServiceInputs();
     void RunMainStage();
     void DrawMainPass();
     void BlitScaled();
@@ -116,8 +129,6 @@ private:
 
     // Framework programs not owned by a field pass.
     ffglex::FFGLShader blitProgram;
-    ffglex::FFGLShader preProgram;
-    ffglex::FFGLShader stateProgram;
 
     // Analysis fields.
     fields::MaskField maskField;
@@ -125,6 +136,11 @@ private:
     fields::RevealField revealField;
     fields::MotionField motionField;
     fields::PhysicsField physicsField;
+
+    // Optional services: past frames, pre pass, state memory.
+    fields::EchoHistory echoHistory;
+    fields::PrePass prePass;
+    fields::StatePass statePass;
 
     // Shared-target slots.
     framework::SharedTargetSlot scaledTarget = nullptr;
