@@ -86,7 +86,8 @@ protected:
         return target.Read();
     }
 
-    // Swings the subject to and fro fast, `frames` frames starting at frame `first`.
+    // Where the subject is at a frame: it swings to and fro between x = 12 and 36, four
+    // pixels a frame.
     float Swing(int frame) const { return 12.f + 24.f * std::fabs(std::fmod(frame * 4.f / 24.f, 2.f) - 1.f); }
 
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
@@ -227,7 +228,8 @@ TEST_F(DebrisPipeline, MaterialNoneFreezesThePiecesAndSwitchingBackContinues) {
     }
     plugin.SetParamByName(inst, "Material", kFragment);
     plugin.SetParamByName(inst, "Debris", 0.001f);  // at the threshold: still off
-    Frame(inst, Swing(frame), frame, target), ++frame;
+    Frame(inst, Swing(frame), frame, target);
+    ++frame;
     EXPECT_FALSE(fx->UsedDebrisTarget());
     EXPECT_EQ(fx->GetDebris().FrameCount(), count);
     const Pieces frozen = debristest::ReadPieces(fx->GetDebris().State());
