@@ -370,6 +370,19 @@ TEST_F(DebrisPipeline, APieceHasItsAtlasTileInItsBirthFrame) {
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 
+TEST_F(DebrisPipeline, TheClockWrapsAtFourThousandNinetySixSecondsAndTheStepCountWraps) {
+    HostTarget target(kW, kH);
+    FFInstanceID inst = NewInstance(kFragment);
+    FXBase* fx = Effect(inst);
+    Frame(inst, Swing(0), 0, target);
+    const float dt = fx->GetFrameDt();
+    fx->DebrisForTesting().SetClockForTesting(4096.f - 0.5f * dt, 0xFFFFFFFFu);
+    Frame(inst, Swing(0), 0, target);  // the same host time: dt stays 1/60
+    EXPECT_EQ(fx->GetDebris().FrameCount(), 0u);
+    EXPECT_NEAR(fx->GetDebris().Clock(), 0.5f * dt, 1e-3f);
+    EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+}
+
 TEST_F(DebrisPipeline, CompileFailureDisablesTheDebrisWithoutRetry) {
     HostTarget target(kW, kH);
     FFInstanceID plain = NewInstance(kNone);
