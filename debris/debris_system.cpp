@@ -3,6 +3,7 @@
 #include "debris/debris_simulation_fs.h"
 #include "ffgl/scoped_bindings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace debris {
@@ -19,7 +20,7 @@ bool DebrisSystem::CompilePrograms() {
     if (ProgramsReady()) return true;
     if (failed_) return false;
     const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
-    // Simulation, render, atlas: the order in which a failure is reported.
+    // In this order; the first failure leaves the others uncompiled.
     if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) return true;
     simulation_.Release();
     render_.Release();
@@ -41,7 +42,7 @@ bool DebrisSystem::Prepare(int width, int height) {
 
 void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
     if (!picture_ || !state_.Exist() || !ProgramsReady()) return;
-    const MaterialRow& row = kMaterialTable[in.row < 0 ? 0 : (in.row >= kMaterialRows ? kMaterialRows - 1 : in.row)];
+    const MaterialRow& row = kMaterialTable[std::clamp(in.row, 0, kMaterialRows - 1)];
 
     const float aspect = height_ < 1 ? kFallbackAspect : float(width_) / float(height_);
     const float dt = in.frameDt;
