@@ -127,13 +127,13 @@ void FXBase::ReleaseFramework() {
     prePass.Release();
     statePass.Release();
     framework::releaseSharedTarget(scaledTarget);
-    framework::releaseSharedTarget(debrisTarget);
+    debris.Release();
 
     fieldSizeW = fieldSizeH = 0;
     stabSizeW = stabSizeH = 0;
     scaledSizeW = scaledSizeH = 0;
     stabActive = revealActive = false;
-    revealProgramFailed = blitProgramFailed = debrisFailed = false;
+    revealProgramFailed = blitProgramFailed = false;
 }
 
 bool FXBase::CompileBlit() {
