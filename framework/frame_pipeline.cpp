@@ -12,6 +12,7 @@
 #include "ffgl/scoped_bindings.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
+#include "instrumentation/pass_timers.h"
 #include "platform/readable_memory.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     // 4. Host viewport and render scale.
     glGetIntegerv(GL_VIEWPORT, hostViewport);
+    instrumentation::perfBeginFrame(perf);
+    instrumentation::beginPassTimer(instrumentation::kPassStab);
     const ffglqs::Param* renderScaleParam = GetParam("Render_Scale");
     float renderScaleValue = renderScaleParam ? renderScaleParam->GetValue() : 0.f;
     renderScale = framework::ChooseRenderScale(renderScaleParam ? &renderScaleValue : nullptr, hostViewport[2],
@@ -79,15 +82,22 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
     RunStabStage(input, es, smoothKeep);
+    instrumentation::beginPassTimer(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
 
     // 7. "hist"; 8. "pre"; 9. "state": the optional services.
+    instrumentation::beginPassTimer(instrumentation::kPassHist);
     RunHistoryStage();
+    instrumentation::beginPassTimer(instrumentation::kPassPre);
     RunPreStage();
+    instrumentation::beginPassTimer(instrumentation::kPassState);
     RunStateStage();
 
-    // 10. "main", 11. "blit" and 12. "debris".
+    // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
+    instrumentation::beginPassTimer(instrumentation::kPassMain);
     RunMainStage();
+    instrumentation::reportPassTimes();
+    instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
     return FF_SUCCESS;
 }
@@ -227,6 +237,9 @@ void FXBase::RunMainStage() {
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
+        // No blit while the debris is active: the render pass brings the picture in.
+        instrumentation::beginPassTimer(instrumentation::kPassBlit);
+        instrumentation::beginPassTimer(instrumentation::kPassDebris);
         RunDebrisStage(materialRow, debrisAmount);
     } else if (scaled) {
         fields::ClearTarget(scaledTarget->target);
@@ -235,9 +248,11 @@ void FXBase::RunMainStage() {
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
+        instrumentation::beginPassTimer(instrumentation::kPassBlit);
         BlitScaled();
     } else {
         DrawMainPass();
+        instrumentation::beginPassTimer(instrumentation::kPassBlit);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }

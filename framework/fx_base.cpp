@@ -128,6 +128,7 @@ void FXBase::ReleaseFramework() {
     statePass.Release();
     framework::releaseSharedTarget(scaledTarget);
     debris.Release();
+    instrumentation::perfReleaseQueries(perf);
 
     fieldSizeW = fieldSizeH = 0;
     stabSizeW = stabSizeH = 0;

@@ -21,6 +21,7 @@
 #include "fields/reveal_field.h"
 #include "fields/state_pass.h"
 #include "framework/shared_target_pool.h"
+#include "instrumentation/perf_record.h"
 
 #include <string>
 
@@ -78,6 +79,7 @@ public:
     bool UsedDebrisTarget() const { return debrisUsedThisFrame; }
     const debris::DebrisSystem& GetDebris() const { return debris; }
     debris::DebrisSystem& DebrisForTesting() { return debris; }
+    const instrumentation::PerfRecord& GetPerfRecord() const { return perf; }
 
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
@@ -182,4 +184,7 @@ private:
     bool scaledUsedThisFrame = false;
     bool debrisUsedThisFrame = false;
     bool inertiaFilterRan = false;
+
+    // Performance log of this instance.
+    instrumentation::PerfRecord perf;
 };
