@@ -14,6 +14,9 @@ uniform float fxInertiaPre;
 // or nine golden-angle taps with a double-weight centre), capped at 0.02 uv and faded in
 // between 0.0015 and 0.005 uv so a body at rest does not jitter. The taps' x offsets are
 // scaled by height / width so they lie on a circle on screen.
+// The steps after the effect (studio relief, reveal, brand) work on its guarded colour but
+// may leave the premultiplied range, and hosts store parameters unclamped: the reveal
+// weight stays within 0 … 1 and the final colour passes the output guard once more.
 const char* const kMainWrapperFS = R"(
 void main()
 {
@@ -50,12 +53,13 @@ void main()
 #if FX_MOTION_REVEAL
     if (Motion_Mode > 0.5 && Motion > 0.001) {
         float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
-        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
+        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, clamp(Motion, 0.0, 1.0)));
     }
 #endif
 #if FX_BRAND
     fragColor = brandScreen(fragColor, uv0);
 #endif
+    fragColor = safePM(fragColor);
 }
 )";
 
