@@ -8,6 +8,7 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "fields/frame_rate.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
 #include "platform/readable_memory.h"
@@ -75,7 +76,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
     const float es = ParamOr("Edge_Smooth", 0.8f);
-    const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
+    const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
     RunFieldStages(es, smoothKeep);
 
