@@ -4,10 +4,13 @@
 // the effect program at the render scale and brings the picture into the host's
 // framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
 // with the host's viewport, no program bound, texture unit 0 active and every unit it
-// used unbound. Blending, depth and scissor state are never touched.
+// used unbound. Offscreen passes run with blending, depth, scissor and the other
+// per-fragment state off and all channels written; the host's values are given back
+// before anything is drawn into its framebuffer, which is drawn with the host's state.
 #include "framework/fx_base.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
 #include "fields/frame_rate.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
@@ -57,6 +60,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // 2. Field targets at 480 × fieldHeight.
     const FFGLViewportStruct& vp = GetViewport();
     fieldHeight = framework::FieldHeight(int(vp.width), int(vp.height));
+    ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
     // 4. Host viewport and render scale.
@@ -79,6 +83,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
     RunFieldStages(es, smoothKeep);
+    offscreenState.Restore();
 
     // 10. "main" and 11. "blit".
     RunMainStage();
@@ -207,8 +212,9 @@ void FXBase::RunMainStage() {
     scaledUsedThisFrame = scaled;
 
     if (scaled) {
-        fields::ClearTarget(scaledTarget->target);
         {
+            ffglex::ScopedOffscreenState offscreenState;
+            fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
