@@ -81,4 +81,50 @@ TEST_F(OutputGuard, MotionAboveItsRangeRevealsLikeItsMaximum) {
     }
 }
 
+// Every parameter at its minimum, its maximum, below the minimum and above the maximum, one
+// at a time and all together.
+TEST_F(OutputGuard, SweepOfEveryParameterBeyondItsRangeGivesValidPictures) {
+    const FFUInt32 count = plugin.ParamCount();
+    ASSERT_EQ(count, 21u);
+    std::vector<std::string> names;
+    std::vector<RangeStruct> ranges;
+    for (FFUInt32 i = 0; i < count; ++i) {
+        names.push_back(plugin.ParamName(i));
+        GetRangeStruct range{i, {0, 0}};
+        ASSERT_EQ(plugin.CallPtr(FF_GET_RANGE, &range).UIntValue, FF_SUCCESS);
+        ranges.push_back(range.range);
+    }
+    struct Point {
+        const char* name;
+        float (*value)(const RangeStruct&);
+        bool oneAtATime;
+    };
+    const Point points[] = {
+        {"min", [](const RangeStruct& r) { return r.min; }, true},
+        {"max", [](const RangeStruct& r) { return r.max; }, true},
+        {"below min", [](const RangeStruct& r) { return r.min - 1.f; }, true},
+        {"above max", [](const RangeStruct& r) { return r.max + 1.f; }, true},
+        {"far below", [](const RangeStruct&) { return -1e30f; }, false},
+        {"far above", [](const RangeStruct&) { return 1e30f; }, false},
+    };
+    // One at a time over a busy set-up, so that the wrapper steps the value feeds all run:
+    // motion reveal (past its warm-up by the third frame), studio relief and inertia.
+    const std::vector<std::pair<std::string, float>> busy = {{"Motion_Mode", 1.f}, {"Studio_3D", 0.6f}};
+    for (const Point& point : points) {
+        std::vector<std::pair<std::string, float>> all;
+        for (FFUInt32 i = 0; i < count; ++i) {
+            const float v = point.value(ranges[i]);
+            all.emplace_back(names[i], v);
+            if (point.oneAtATime) {
+                SCOPED_TRACE(names[i] + " " + point.name + " = " + std::to_string(v));
+                auto settings = busy;
+                settings.emplace_back(names[i], v);
+                Render(settings, 3, int(i));
+            }
+        }
+        SCOPED_TRACE(std::string("all at ") + point.name);
+        Render(all, 4);
+    }
+}
+
 }  // namespace
