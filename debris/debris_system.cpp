@@ -2,6 +2,7 @@
 
 #include "debris/debris_simulation_fs.h"
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +64,13 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     sim.aspect = aspect;
     sim.collide = in.collide;
     sim.ground = in.ground;
-    simulation_.Run(quad, state_, sim, row);
-    atlas_.Run(quad, state_, PictureTexture(), aspect);
+    {
+        // The simulation and atlas write their own targets whatever blending, scissor or
+        // colour mask the host left on; the render pass below keeps the host's state.
+        ffglex::ScopedOffscreenState offscreenState;
+        simulation_.Run(quad, state_, sim, row);
+        atlas_.Run(quad, state_, PictureTexture(), aspect);
+    }
     state_.Flip();
 
     if (in.hostViewport) glViewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);

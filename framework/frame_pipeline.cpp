@@ -6,10 +6,14 @@
 // the effect program at the render scale and brings the picture into the host's
 // framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
 // with the host's viewport, no program bound, texture unit 0 active and every unit it
-// used unbound. Blending, depth and scissor state are never touched.
+// used unbound. Offscreen passes run with blending, depth, scissor and the other
+// per-fragment state off and all channels written; the host's values are given back
+// before anything is drawn into its framebuffer, which is drawn with the host's state.
 #include "framework/fx_base.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
+#include "fields/frame_rate.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
 #include "instrumentation/pass_timers.h"
@@ -59,6 +63,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // 2. Field targets at 480 × fieldHeight.
     const FFGLViewportStruct& vp = GetViewport();
     fieldHeight = framework::FieldHeight(int(vp.width), int(vp.height));
+    ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
     // 4. Host viewport and render scale.
@@ -80,7 +85,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
     const float es = ParamOr("Edge_Smooth", 0.8f);
-    const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
+    const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
     instrumentation::beginPassTimer(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
@@ -92,6 +97,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     RunPreStage();
     instrumentation::beginPassTimer(instrumentation::kPassState);
     RunStateStage();
+    offscreenState.Restore();
 
     // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
     instrumentation::beginPassTimer(instrumentation::kPassMain);
@@ -214,8 +220,12 @@ void FXBase::RunMainStage() {
     // the debris render pass brings it into the host's framebuffer instead of the blit.
     const float debrisAmount = ParamOr("Debris", 0.f);
     const int materialRow = debris::MaterialRowFor(ParamOr("Material", 0.f), autoMaterial);
-    debrisUsedThisFrame =
-        materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+    {
+        // The set-up clears new state and atlas targets: offscreen work.
+        ffglex::ScopedOffscreenState offscreenState;
+        debrisUsedThisFrame =
+            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+    }
 
     bool scaled = false;
     if (!debrisUsedThisFrame && renderScale < kScaleFull) {
@@ -230,9 +240,10 @@ void FXBase::RunMainStage() {
     scaledUsedThisFrame = scaled;
 
     if (debrisUsedThisFrame) {
-        const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
-        fields::ClearTarget(picture);
         {
+            ffglex::ScopedOffscreenState offscreenState;
+            const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
+            fields::ClearTarget(picture);
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -242,8 +253,9 @@ void FXBase::RunMainStage() {
         instrumentation::beginPassTimer(instrumentation::kPassDebris);
         RunDebrisStage(materialRow, debrisAmount);
     } else if (scaled) {
-        fields::ClearTarget(scaledTarget->target);
         {
+            ffglex::ScopedOffscreenState offscreenState;
+            fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();

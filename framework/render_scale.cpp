@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace framework {
 
-int RoundHalfAway(double value) { return int(std::round(value)); }
+int RoundHalfAway(double value) {
+    const double rounded = std::round(value);
+    // Hosts send any float; converting one beyond int would be undefined.
+    if (!(rounded > double(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
+    if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return int(rounded);
+}
 
 int FieldHeight(int viewportWidth, int viewportHeight) {
     const double w = std::max(1, viewportWidth);
     const double h = std::max(1, viewportHeight);
-    return std::max(kMinRenderSide, RoundHalfAway(h * kFieldWidth / w));
+    return std::clamp(RoundHalfAway(h * kFieldWidth / w), kMinRenderSide, kMaxFieldHeight);
 }
 
 float ChooseRenderScale(const float* renderScaleOption, int hostWidth, int hostHeight) {

@@ -12,6 +12,16 @@ TEST(RenderScale, FieldHeightFollowsTheViewportAspect) {
     for (const auto& c : cases) EXPECT_EQ(framework::FieldHeight(c.w, c.h), c.fieldHeight) << c.w << "x" << c.h;
 }
 
+// Up to a 1:2 portrait the field height follows the aspect; taller outputs keep the
+// 480 × 960 field of a 1:2 portrait, so no output shape costs more than that.
+TEST(RenderScale, FieldHeightIsCappedAtThatOfAOneToTwoPortrait) {
+    const struct {
+        int w, h, fieldHeight;
+    } cases[] = {{1080, 2160, 960}, {1000, 2001, 960}, {1000, 1998, 959}, {32, 1000, 960},
+                 {32, 2160, 960},   {1, 100000, 960},  {0, 5000, 960}};
+    for (const auto& c : cases) EXPECT_EQ(framework::FieldHeight(c.w, c.h), c.fieldHeight) << c.w << "x" << c.h;
+}
+
 TEST(RenderScale, ChoiceAndRenderSize) {
     const float automatic = 0.f, full = 1.f, three = 2.f, half = 3.f, odd = 2.6f, outside = 7.f;
     const struct {
