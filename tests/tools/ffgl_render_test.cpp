@@ -312,6 +312,8 @@ TEST(FfglRender, BadInputGivesOneErrorLineAndNoOutputFile) {
         {"unwritable output", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "no/such/dir/out.png"}; }, {}, "cannot write"},
         {"output is a folder", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d.path()}; }, {}, "cannot write"},
         {"output over input", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "./in.png"}; }, {}, "would overwrite the input"},
+        {"video without ffmpeg", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "out.mp4"}; }, {"PATH=/nonexistent"}, "cannot run ffmpeg: it is not installed or not on the PATH"},
+        {"instance lifetime leaves a GL error", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "--lifetimes", "3", "--export-cube", d / "x.cube"}; }, {"FIXTURE_LEAVE_GL_ERROR=1"}, "instance lifetime 1 of 3: GL error 0x0500 was left pending"},
         {"unwritable LUT", [](const TempDir& d) { return std::vector<std::string>{kFixture, "--export-cube", d / "no/dir/x.cube"}; }, {}, "cannot write"},
     };
     for (const auto& c : cases) {

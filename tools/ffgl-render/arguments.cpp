@@ -38,7 +38,9 @@ const char* UsageText() {
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
-           "  --cube-size N           lattice points per axis of the LUT (default 33)\n";
+           "  --cube-size N           lattice points per axis of the LUT (default 33)\n"
+           "  --lifetimes N           first make, use once and destroy N instances; fails if one\n"
+           "                          of them leaves a GL error\n";
 }
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
@@ -86,6 +88,12 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             if (!value(&v)) return false;
             if (!ParsePositiveInt(v, 1000000, &options->frames)) {
                 *error = "--frames needs a whole number of at least 1, not \"" + v + "\"";
+                return false;
+            }
+        } else if (arg == "--lifetimes") {
+            if (!value(&v)) return false;
+            if (!ParsePositiveInt(v, 100000, &options->lifetimes)) {
+                *error = "--lifetimes needs a whole number of at least 1, not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--cube-size") {

@@ -15,6 +15,7 @@ struct Options {
     bool compare = false;
     bool stats = false;  // print the plugin's processing time per frame at the end
     bool help = false;
+    int lifetimes = 0;  // instances made, drawn once and destroyed before the job
     int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)
     double fps = 30.0;
     double bpm = 120.0;

@@ -1,18 +1,20 @@
 // ffgl-render: a headless FFGL 2.x host. Loads a plugin through plugMain only, makes its own
-// OpenGL 4.1 core context through EGL (no display needed) and drives the plugin frame by
-// frame like a live-video host, reading and writing image and video files.
+// OpenGL 4.1 core context (EGL without a display on Linux, WGL on a hidden window on
+// Windows) and drives the plugin frame by frame like a live-video host, reading and
+// writing image and video files.
 #include "platform/gl_api.h"
-#include "platform/headless_egl.h"
 #include "tools/ffgl-render/arguments.h"
 #include "tools/ffgl-render/cube_export.h"
 #include "tools/ffgl-render/demo_clip.h"
 #include "tools/ffgl-render/frame_io.h"
+#include "tools/ffgl-render/lifetime_check.h"
 #include "tools/ffgl-render/output_file.h"
 #include "tools/ffgl-render/parameter_settings.h"
 #include "tools/ffgl-render/parameter_table.h"
 #include "tools/ffgl-render/plugin_host.h"
 #include "tools/ffgl-render/render_job.h"
 #include "tools/ffgl-render/sequence_pattern.h"
+#include "tools/ffgl-render/tool_gl_context.h"
 
 #include <sys/stat.h>
 
@@ -64,7 +66,7 @@ int Run(const Options& o) {
     auto library = PluginLibrary::Load(o.plugin, &error);
     if (!library) return Fail(error);
 
-    auto context = platform::EglContext::Create(&error);
+    auto context = ToolGLContext::Create(&error);
     if (!context || !context->MakeCurrent() || !platform::LoadGLFunctions())
         return Fail("cannot make an OpenGL 4.1 core context: " + (error.empty() ? "GL functions missing" : error));
 
@@ -89,6 +91,16 @@ int Run(const Options& o) {
             settings.push_back(s);
             const bool set = s.isText ? instance->SetText(s.index, s.text) : instance->SetFloat(s.index, s.value);
             if (!set) return Fail("the plugin refused \"" + assignment + "\"");
+        }
+
+        if (o.lifetimes > 0) {
+            Options firstFrame = o;
+            firstFrame.frames = 1;
+            auto frames = OpenSource(firstFrame, &error);
+            Image frame;
+            bool end = false;
+            if (!frames || !frames->Next(&frame, &end, &error)) return Fail(end ? "the input has no frame" : error);
+            if (!CheckInstanceLifetimes(*library, settings, frame, o.lifetimes, &error)) return Fail(error);
         }
 
         if (source) {
