@@ -10,6 +10,7 @@
 #include "ffgl/scoped_bindings.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
+#include "instrumentation/pass_timers.h"
 #include "platform/readable_memory.h"
 
 #include <algorithm>
@@ -60,6 +61,8 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     // 4. Host viewport and render scale.
     glGetIntegerv(GL_VIEWPORT, hostViewport);
+    instrumentation::perfBeginFrame(perf);
+    instrumentation::beginPassTimer(instrumentation::kPassStab);
     const ffglqs::Param* renderScaleParam = GetParam("Render_Scale");
     float renderScaleValue = renderScaleParam ? renderScaleParam->GetValue() : 0.f;
     renderScale = framework::ChooseRenderScale(renderScaleParam ? &renderScaleValue : nullptr, hostViewport[2],
@@ -77,10 +80,18 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
     RunStabStage(input, es, smoothKeep);
+    instrumentation::beginPassTimer(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
+    instrumentation::beginPassTimer(instrumentation::kPassHist);
+    instrumentation::beginPassTimer(instrumentation::kPassPre);
+    instrumentation::beginPassTimer(instrumentation::kPassState);
 
     // 10. "main" and 11. "blit".
+    instrumentation::beginPassTimer(instrumentation::kPassMain);
     RunMainStage();
+    instrumentation::beginPassTimer(instrumentation::kPassDebris);
+    instrumentation::reportPassTimes();
+    instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
     return FF_SUCCESS;
 }
@@ -212,9 +223,11 @@ void FXBase::RunMainStage() {
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
+        instrumentation::beginPassTimer(instrumentation::kPassBlit);
         BlitScaled();
     } else {
         DrawMainPass();
+        instrumentation::beginPassTimer(instrumentation::kPassBlit);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }

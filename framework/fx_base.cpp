@@ -126,6 +126,7 @@ void FXBase::ReleaseFramework() {
     stateProgram.FreeGLResources();
     framework::releaseSharedTarget(scaledTarget);
     framework::releaseSharedTarget(debrisTarget);
+    instrumentation::perfReleaseQueries(perf);
 
     fieldSizeW = fieldSizeH = 0;
     stabSizeW = stabSizeH = 0;

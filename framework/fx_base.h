@@ -17,6 +17,7 @@
 #include "fields/physics_field.h"
 #include "fields/reveal_field.h"
 #include "framework/shared_target_pool.h"
+#include "instrumentation/perf_record.h"
 
 #include <string>
 
@@ -68,6 +69,7 @@ public:
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
     const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
     const fields::RevealField& GetRevealField() const { return revealField; }
+    const instrumentation::PerfRecord& GetPerfRecord() const { return perf; }
 
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
@@ -156,4 +158,7 @@ private:
     float frameMaxUV[2] = {1.f, 1.f};
     bool scaledUsedThisFrame = false;
     bool inertiaFilterRan = false;
+
+    // Performance log of this instance.
+    instrumentation::PerfRecord perf;
 };

@@ -1,0 +1,144 @@
+// GPU pass timing: nothing without its switch; with it, one line per 30 successful render
+// calls in the exact format, both inside this program and in a host process that loads
+// the plugin binary with FX_PASS_TIMES set.
+#include "tests/instrumentation/instrumentation_test_util.h"
+
+#include "instrumentation/pass_timers.h"
+#include "tests/tools/tool_runner.h"
+
+#include <regex>
+
+namespace {
+
+using instrtest::SmallHost;
+
+const std::regex& PassLine() {
+    static const std::regex line(
+        R"(passes ms: stab (\d+\.\d{3}) fields (\d+\.\d{3}) hist (\d+\.\d{3}) pre (\d+\.\d{3}) state (\d+\.\d{3}) main (\d+\.\d{3}) blit (\d+\.\d{3}) debris (\d+\.\d{3}))");
+    return line;
+}
+
+// The eight figures of each pass-time line of `text`; `others` counts the lines that
+// mention pass times without having the format.
+std::vector<std::vector<double>> PassLines(const std::string& text, int* others = nullptr) {
+    std::vector<std::vector<double>> found;
+    for (const std::string& line : instrtest::Lines(text)) {
+        std::smatch m;
+        if (line.back() == '\n' && std::regex_match(line.begin(), line.end() - 1, m, PassLine())) {
+            std::vector<double> figures;
+            for (size_t k = 1; k < m.size(); ++k) figures.push_back(std::stod(m[k]));
+            found.push_back(figures);
+        } else if (others && line.find("passes ms") != std::string::npos) {
+            ++*others;
+        }
+    }
+    return found;
+}
+
+// Pass timing switched on for one test, as if FX_PASS_TIMES had been set at load; the
+// log's switch is kept off by a temporary home without markers.
+class PassTimersTest : public instrtest::PerfLogTest {
+protected:
+    void TearDown() override {
+        auto& t = instrumentation::passTimers();
+        t.enabled = wasEnabled;
+        t.calls = 0;
+        for (double& s : t.sumMs) s = 0.0;
+        PerfLogTest::TearDown();
+    }
+    const bool wasEnabled = instrumentation::passTimers().enabled;
+};
+
+TEST_F(PassTimersTest, OffByDefaultCreatesNoQueryAndWritesNothing) {
+    if (std::getenv("FX_PASS_TIMES")) GTEST_SKIP() << "FX_PASS_TIMES is set for this run";
+    ASSERT_FALSE(instrumentation::passTimers().enabled);
+    const int queriesBefore = testsupport::CountGLObjects().queries;
+    FFInstanceID id = host->Instantiate();
+    ASSERT_NE(id, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 31; ++i) ASSERT_EQ(host->Render(id), FF_SUCCESS);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(instrumentation::passTimers().created);
+    EXPECT_EQ(testsupport::CountGLObjects().queries, queriesBefore);
+}
+
+TEST_F(PassTimersTest, ALineAfterEvery30thSuccessfulRenderCallAndFailedCallsDoNotCount) {
+    instrumentation::passTimers().enabled = true;
+    FFInstanceID id = host->Instantiate();
+    ASSERT_NE(id, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 29; ++i) ASSERT_EQ(host->Render(id), FF_SUCCESS);
+    EXPECT_EQ(host->RenderWithoutInput(id), FF_FAIL);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(instrumentation::passTimers().calls, 29);
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(host->Render(id), FF_SUCCESS);
+    err = testing::internal::GetCapturedStderr();
+    int malformed = 0;
+    auto lines = PassLines(err, &malformed);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_EQ(malformed, 0) << err;
+    EXPECT_EQ(instrtest::Lines(err).size(), 1u) << "anything besides the line: " << err;
+    double total = 0.0;
+    for (double ms : lines[0]) total += ms;
+    EXPECT_GT(total, 0.0) << "the frame took no GPU time at all: " << err;
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(host->Render(id), FF_SUCCESS);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PassLines(err).size(), 1u) << err;
+
+    // Every stage's query was ended: a new elapsed-time query can begin.
+    EXPECT_EQ(testsupport::DrainGLErrors(), GLenum(GL_NO_ERROR));
+    GLuint probe = 0;
+    glGenQueries(1, &probe);
+    glBeginQuery(GL_TIME_ELAPSED, probe);
+    glEndQuery(GL_TIME_ELAPSED);
+    EXPECT_EQ(testsupport::DrainGLErrors(), GLenum(GL_NO_ERROR)) << "a pass timer was left running";
+    glDeleteQueries(1, &probe);
+}
+
+TEST_F(PassTimersTest, InstancesShareOneCountAndTheQueriesAreMadeOnce) {
+    instrumentation::passTimers().enabled = true;
+    FFInstanceID a = host->Instantiate();
+    FFInstanceID b = host->Instantiate();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(host->Render(a), FF_SUCCESS);
+        ASSERT_EQ(host->Render(b), FF_SUCCESS);
+    }
+    const int queries = testsupport::CountGLObjects().queries;
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(host->Render(a), FF_SUCCESS);
+        ASSERT_EQ(host->Render(b), FF_SUCCESS);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PassLines(err).size(), 2u) << err;
+    EXPECT_EQ(testsupport::CountGLObjects().queries, queries);
+}
+
+// A separate host process: the switch is read when the library is loaded.
+TEST(PassTimesHostProcess, SixtyFramesWithTheVariablePrintExactlyTwoLines) {
+    if (std::getenv("FX_PASS_TIMES")) GTEST_SKIP() << "FX_PASS_TIMES is set for this run";
+    toolrunner::TempDir dir;
+    const std::vector<std::string> args = {FX_PLUGIN_PATH, "--frames", "60", "--size", "32x18", "-o", dir / "out.png"};
+    const std::vector<std::string> home = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path()};
+
+    std::vector<std::string> on = home;
+    on.push_back("FX_PASS_TIMES=");  // an empty value switches it on too
+    toolrunner::RunResult r = toolrunner::RunTool(args, on);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int malformed = 0;
+    EXPECT_EQ(PassLines(r.err, &malformed).size(), 2u) << r.err;
+    EXPECT_EQ(malformed, 0) << r.err;
+
+    r = toolrunner::RunTool({FX_PLUGIN_PATH, "--frames", "31", "--size", "32x18", "-o", dir / "out.png"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("passes ms"), std::string::npos) << r.err;
+}
+
+}  // namespace
