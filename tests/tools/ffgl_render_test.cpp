@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -174,6 +175,22 @@ TEST(FfglRender, StatsReportTheTimePerFrameAndChangeNothingElse) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("3 frames of 6x5: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" ms per frame on average"), std::string::npos) << r.err;
+    Picture out;
+    ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
+    ExpectFixtureOutput(Gradient(6, 5, true), out, {});
+}
+
+// Frames due at 0, 0.25 and 0.5 s: the run cannot end sooner, and the pictures are the
+// same as without pacing.
+TEST(FfglRender, RealtimePacesFramesToTheWallClock) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "in.png", Gradient(6, 5, true)));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r =
+        RunTool({kFixture, "-i", dir / "in.png", "--frames", "3", "--fps", "4", "--realtime", "-o", dir / "out.png"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(seconds, 0.5);
     Picture out;
     ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
     ExpectFixtureOutput(Gradient(6, 5, true), out, {});

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 
 using namespace toolrunner;
 
@@ -89,6 +91,7 @@ TEST_F(WindowsBuild, DefaultGradeMatchesTheFormulas) {
     ASSERT_TRUE(ReadPicture(dir_ / "out.png", &out));
     ASSERT_EQ(out.width, input.width);
     ASSERT_EQ(out.height, input.height);
+    EXPECT_EQ(r.err.find("passes ms"), std::string::npos) << "pass times only when asked\n" << r.err;
     for (int y = 0; y < input.height; ++y)
         for (int x = 0; x < input.width; ++x) {
             const uint8_t* in = input.at(x, y);
@@ -194,6 +197,45 @@ TEST_F(WindowsBuild, OutputOverTheInputIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("would overwrite the input"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir_ / "in.png"), before);
+}
+
+TEST_F(WindowsBuild, PassTimesPrintTheirLineWhenAsked) {
+    ASSERT_TRUE(WritePicture(dir_ / "in.png", Gradient(8, 6, true)));
+    // One line per 30 render calls.
+    const RunResult r = RunWindowsTool({"-i", Win("in.png"), "-o", Win("out.png"), "--frames", "30"},
+                                       {"FX_PASS_TIMES=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::regex line(
+        "passes ms: stab [0-9.]+ fields [0-9.]+ hist [0-9.]+ pre [0-9.]+ state [0-9.]+ main [0-9.]+ blit [0-9.]+ "
+        "debris [0-9.]+\\r?\\n");
+    EXPECT_TRUE(std::regex_search(r.err, line)) << r.err;
+}
+
+// Frames paced at 2 per second for 7 seconds: the log writes its first line after 5.
+// Wine sets USERPROFILE to its own profile folder in every Windows process, so the
+// temporary one is set by cmd.exe in front of the tool. The log goes to the first folder
+// of the list that holds the "perf_on" marker: the shell's Documents folder comes first.
+TEST_F(WindowsBuild, PerformanceLogLandsInTheUsersDocumentsFolder) {
+    ASSERT_TRUE(WritePicture(dir_ / "in.png", Gradient(8, 6, true)));
+    fs::create_directories(dir_ / "profile/Documents/QorFX");
+    WriteFile(dir_ / "profile/Documents/QorFX/perf_on", "");
+    std::string command = "set USERPROFILE=" + Win("profile") + "&& " + WindowsPath(Binaries().tool) + " " +
+                          WindowsPath(Binaries().plugin);
+    for (const std::string& a : std::vector<std::string>{"-i", Win("in.png"), "-o", Win("out.png"), "--frames",
+                                                          "14", "--fps", "2", "--realtime"})
+        command += " " + a;
+    const RunResult r = RunProgram({Binaries().wine, "cmd", "/c", command}, {"FX_PERF=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = ReadFile(dir_ / "profile/Documents/QorFX/perf.log");
+    ASSERT_FALSE(log.empty()) << "no perf.log under USERPROFILE\\Documents\\QorFX";
+    const std::regex line(
+        "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  Qori Cindervale +8x6 +scale +[0-9]+%"
+        " +[0-9.]+ fps  gpu +-?[0-9.]+ ms \\(max +-?[0-9.]+\\)  cpu +[0-9.]+ ms \\(max +[0-9.]+\\)");
+    std::istringstream lines(log);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_TRUE(std::regex_match(first, line)) << log;
+    EXPECT_EQ(log.find('\r'), std::string::npos) << "lines end in a bare line feed";
 }
 
 // The Wine prefix has no ffmpeg.exe on its PATH, as on a fresh Windows machine.

@@ -35,6 +35,7 @@ const char* UsageText() {
            "  --stats                 print the plugin's processing time per frame\n"
            "  --frames N              number of frames (a still is repeated N times)\n"
            "  --fps F                 host time step, frames per second (default 30)\n"
+           "  --realtime              render each frame when it is due at --fps, like a live host\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
@@ -75,6 +76,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->compare = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
         } else if (arg == "--set") {
             if (!value(&v)) return false;
             options->settings.push_back(v);

@@ -14,6 +14,7 @@ struct Options {
     bool list = false;
     bool compare = false;
     bool stats = false;  // print the plugin's processing time per frame at the end
+    bool realtime = false;  // frames paced to the wall clock at `fps`
     bool help = false;
     int lifetimes = 0;  // instances made, drawn once and destroyed before the job
     int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)

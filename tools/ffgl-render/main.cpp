@@ -106,7 +106,7 @@ int Run(const Options& o) {
         if (source) {
             auto sink = OpenSink(o, o.compare ? width * 2 : width, height, &error);
             if (!sink) return Fail(error);
-            RenderJob job{o.fps, o.bpm, o.compare, o.stats};
+            RenderJob job{o.fps, o.bpm, o.compare, o.stats, o.realtime};
             if (!RenderClip(*instance, *source, *sink, job, &error)) status = Fail(error);
         }
         if (status == 0 && !o.cubeFile.empty()) {
