@@ -65,6 +65,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# A stand-in ffmpeg.exe for the video-output check (there is no Windows ffmpeg here).
+mkdir -p "$work/stand-in"
+x86_64-w64-mingw32-g++-posix -O1 -static -o "$work/stand-in/ffmpeg.exe" tests/windows/stand_in_ffmpeg/stand_in_ffmpeg.cpp
+
 started=$(date +%s)
 
 # Xvfb picks a free display number itself and writes it to the given descriptor.
@@ -103,6 +107,7 @@ wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; ec
 echo "test-windows: Wine prefix ready on display $DISPLAY after $(( $(date +%s) - started )) s"
 
 FX_WINE=wine \
+FX_STAND_IN_FFMPEG_DIR="$work/stand-in" \
 FX_WINDOWS_TOOL="$(realpath "$win/ffgl-render.exe")" \
 FX_WINDOWS_PLUGIN="$(realpath "$win/QoriCindervale.dll")" \
   "$build/tests/test_windows" "$@"

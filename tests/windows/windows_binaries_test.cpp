@@ -238,6 +238,35 @@ TEST_F(WindowsBuild, PerformanceLogLandsInTheUsersDocumentsFolder) {
     EXPECT_EQ(log.find('\r'), std::string::npos) << "lines end in a bare line feed";
 }
 
+// A stand-in ffmpeg.exe on the Windows PATH (WINEPATH adds to it) records the arguments
+// and the bytes it was given: the pipe delivers every frame, arguments with spaces arrive
+// whole, and the file appears under its final name only at the end.
+TEST_F(WindowsBuild, VideoFramesReachFfmpegThroughAPipe) {
+    const std::string standIn = Environment("FX_STAND_IN_FFMPEG_DIR");
+    if (standIn.empty()) GTEST_SKIP() << "no stand-in ffmpeg.exe";
+    const Picture input = Gradient(8, 6, true);
+    ASSERT_TRUE(WritePicture(dir_ / "in.png", input));
+    fs::create_directories(dir_ / "with space");
+    const RunResult r =
+        RunWindowsTool({"-i", Win("in.png"), "-o", Win("with space/clip 1.mp4"), "--frames", "3", "--set", "Mix=0"},
+                       {"WINEPATH=" + WindowsPath(standIn)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"in.png", "with space"}));
+    const std::string recorded = ReadFile(dir_ / "with space/clip 1.mp4");
+    const size_t split = recorded.find("\n\n");
+    ASSERT_NE(split, std::string::npos) << recorded.substr(0, 400);
+    std::vector<std::string> args;
+    std::istringstream lines(recorded.substr(0, split));
+    for (std::string line; std::getline(lines, line);) args.push_back(line);
+    ASSERT_FALSE(args.empty());
+    EXPECT_NE(std::find(args.begin(), args.end(), "8x6"), args.end());
+    EXPECT_NE(std::find(args.begin(), args.end(), "pad=ceil(iw/2)*2:ceil(ih/2)*2"), args.end());
+    EXPECT_NE(args.back().find("with space\\clip 1.partial-"), std::string::npos) << args.back();
+    std::string frames;
+    for (int i = 0; i < 3; ++i) frames.append(input.rgba.begin(), input.rgba.end());
+    EXPECT_TRUE(recorded.substr(split + 2) == frames) << "the raw frames arrive unchanged";
+}
+
 // The Wine prefix has no ffmpeg.exe on its PATH, as on a fresh Windows machine.
 TEST_F(WindowsBuild, VideoWithoutFfmpegFailsClearly) {
     ASSERT_TRUE(WritePicture(dir_ / "in.png", Gradient(8, 6, true)));
