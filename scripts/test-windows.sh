@@ -28,14 +28,22 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qori-windows-test.XXXXXX")
 xvfb_pid=""
 wineserver_pid=""
 
-stop() {  # PID NAME: asks the process to end, waits a little, then insists
+# Whether a process runs; a child of ours that has ended (a zombie until waited for)
+# does not count.
+running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+stop() {  # PID of a child of this script: asks it to end, waits a little, then insists
   local pid=$1 i
   kill -TERM "$pid" 2>/dev/null || return 0
   for i in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
+    running "$pid" || break
     sleep 0.1
   done
-  kill -KILL "$pid" 2>/dev/null || true
+  running "$pid" && kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null || true
 }
 
