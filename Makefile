@@ -21,7 +21,7 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 # when the exports or the runtime dependencies are wrong.
 windows: deps
 	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_TOOLS=ON $(CMAKE_FLAGS)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 

@@ -94,7 +94,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 # Wine links the prefix's Documents and Desktop to the home folder: a temporary home keeps
 # whatever the checks write there out of the real one. Mesa keeps its shader cache where
 # it was, so compiled shaders carry over from run to run.
-export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-${HOME:-$work}/.cache}"
 export HOME="$work/home"
 mkdir -p "$HOME"
 export WINEPREFIX="$work/wineprefix"
