@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -179,6 +180,22 @@ TEST(FfglRender, StatsReportTheTimePerFrameAndChangeNothingElse) {
     ExpectFixtureOutput(Gradient(6, 5, true), out, {});
 }
 
+// Frames due at 0, 0.25 and 0.5 s: the run cannot end sooner, and the pictures are the
+// same as without pacing.
+TEST(FfglRender, RealtimePacesFramesToTheWallClock) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "in.png", Gradient(6, 5, true)));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r =
+        RunTool({kFixture, "-i", dir / "in.png", "--frames", "3", "--fps", "4", "--realtime", "-o", dir / "out.png"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(seconds, 0.5);
+    Picture out;
+    ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
+    ExpectFixtureOutput(Gradient(6, 5, true), out, {});
+}
+
 TEST(FfglRender, HostTimeAdvancesAtTheFrameRateAndTempoDrivesTheBarPhase) {
     TempDir dir;
     const RunResult r = RunTool({kFixture, "--set", "Show Time=on", "--frames", "4", "--size", "8x8", "--fps", "5",
@@ -319,6 +336,8 @@ TEST(FfglRender, BadInputGivesOneErrorLineAndNoOutputFile) {
         {"unwritable output", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "no/such/dir/out.png"}; }, {}, "cannot write"},
         {"output is a folder", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d.path()}; }, {}, "cannot write"},
         {"output over input", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "./in.png"}; }, {}, "would overwrite the input"},
+        {"video without ffmpeg", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "out.mp4"}; }, {"PATH=/nonexistent"}, "cannot run ffmpeg: it is not installed or not on the PATH"},
+        {"instance lifetime leaves a GL error", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "--lifetimes", "3", "--export-cube", d / "x.cube"}; }, {"FIXTURE_LEAVE_GL_ERROR=1"}, "instance lifetime 1 of 3: GL error 0x0500 was left pending"},
         {"unwritable LUT", [](const TempDir& d) { return std::vector<std::string>{kFixture, "--export-cube", d / "no/dir/x.cube"}; }, {}, "cannot write"},
     };
     for (const auto& c : cases) {

@@ -35,13 +35,16 @@ const char* UsageText() {
            "  --stats                 print the plugin's processing time per frame\n"
            "  --frames N              number of frames (a still is repeated N times)\n"
            "  --fps F                 host time step, frames per second (default 30)\n"
+           "  --realtime              render each frame when it is due at --fps, like a live host\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --wall-clock            shader time follows the wall clock; by default it follows\n"
            "                          the host time (FX_DEMO_CLOCK is set for the plugin), so\n"
            "                          the same command writes the same files\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
-           "  --cube-size N           lattice points per axis of the LUT (default 33)\n";
+           "  --cube-size N           lattice points per axis of the LUT (default 33)\n"
+           "  --lifetimes N           first make, use once and destroy N instances; fails if one\n"
+           "                          of them leaves a GL error\n";
 }
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
@@ -78,6 +81,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->stats = true;
         } else if (arg == "--wall-clock") {
             options->wallClock = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
         } else if (arg == "--set") {
             if (!value(&v)) return false;
             options->settings.push_back(v);
@@ -91,6 +96,12 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             if (!value(&v)) return false;
             if (!ParsePositiveInt(v, 1000000, &options->frames)) {
                 *error = "--frames needs a whole number of at least 1, not \"" + v + "\"";
+                return false;
+            }
+        } else if (arg == "--lifetimes") {
+            if (!value(&v)) return false;
+            if (!ParsePositiveInt(v, 100000, &options->lifetimes)) {
+                *error = "--lifetimes needs a whole number of at least 1, not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--cube-size") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ffgl/ffgl_abi.h"
+#include "platform/shared_library.h"
 
 #include <memory>
 #include <string>
@@ -60,7 +61,7 @@ public:
 private:
     PluginLibrary() = default;
     using PlugMain = FFMixed(FFGL_CALL*)(FFUInt32, FFMixed, FFInstanceID);
-    void* handle_ = nullptr;
+    platform::SharedLibrary file_;  // closed after the plugin is deinitialised
     PlugMain plugMain_ = nullptr;
     std::string path_, name_, summary_;
     FFUInt32 type_ = FF_EFFECT;
