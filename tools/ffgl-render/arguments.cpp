@@ -24,7 +24,8 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 const char* UsageText() {
     return "usage: ffgl-render PLUGIN [options]\n"
-           "  --list                  print the parameter table (and go on if there is work)\n"
+           "  --list                  print the parameter table with groups (and go on if\n"
+           "                          there is work)\n"
            "  --set NAME=VALUE        set a parameter by name or display name; options also by\n"
            "                          label (\"Render Scale=50%\"); repeatable\n"
            "  -i, --input FILE        PNG still, numbered PNG sequence (f_%04d.png) or video;\n"
@@ -38,7 +39,14 @@ const char* UsageText() {
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
-           "  --cube-size N           lattice points per axis of the LUT (default 33)\n";
+           "  --cube-size N           lattice points per axis of the LUT (default 33)\n"
+           "\n"
+           "Debris (Qori Cindervale): pieces break off the outline of a keyed subject, so\n"
+           "they need \"Scope=Person\" and a subject with alpha (the demo clip has one) or\n"
+           "\"Mask Source=Luma Key\". With Scope at Full Frame the mask covers the whole\n"
+           "frame and nothing spawns. Example:\n"
+           "  ffgl-render QoriCindervale.so --set Scope=Person --set Material=Sparks \\\n"
+           "    --set Debris=1 -o sparks.mp4\n";
 }
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
