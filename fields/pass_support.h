@@ -25,7 +25,7 @@ public:
     ScopedPassTextures& operator=(const ScopedPassTextures&) = delete;
 
 private:
-    static constexpr int kMaxUnits = 4;
+    static constexpr int kMaxUnits = 8;
     int count_ = 0;
 };
 

@@ -1,4 +1,4 @@
-// The per-frame pipeline of FXBase: stages "stab", "fields", "main" and "blit".
+// The per-frame pipeline of FXBase: stages "stab", "fields", "main", "blit" and "debris".
 //
 // The frame reads the host's input, builds the analysis fields at 480 texels wide, draws
 // the effect program at the render scale and brings the picture into the host's
@@ -79,7 +79,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     RunStabStage(input, es, smoothKeep);
     RunFieldStages(es, smoothKeep);
 
-    // 10. "main" and 11. "blit".
+    // 10. "main", 11. "blit" and 12. "debris".
     RunMainStage();
     glActiveTexture(GL_TEXTURE0);
     return FF_SUCCESS;
@@ -193,8 +193,15 @@ void FXBase::UpdateFrameInterval() {
 }
 
 void FXBase::RunMainStage() {
+    // While the debris is active the main pass draws into the debris picture target and
+    // the debris render pass brings it into the host's framebuffer instead of the blit.
+    const float debrisAmount = ParamOr("Debris", 0.f);
+    const int materialRow = debris::MaterialRowFor(ParamOr("Material", 0.f), autoMaterial);
+    debrisUsedThisFrame =
+        materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+
     bool scaled = false;
-    if (renderScale < kScaleFull) {
+    if (!debrisUsedThisFrame && renderScale < kScaleFull) {
         if (CompileBlit() && framework::acquireSharedTarget(scaledTarget, renderWidth, renderHeight)) {
             scaled = true;
             scaledSizeW = renderWidth;
@@ -205,7 +212,16 @@ void FXBase::RunMainStage() {
     }
     scaledUsedThisFrame = scaled;
 
-    if (scaled) {
+    if (debrisUsedThisFrame) {
+        const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
+        fields::ClearTarget(picture);
+        {
+            ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
+            glViewport(0, 0, renderWidth, renderHeight);
+            DrawMainPass();
+        }
+        RunDebrisStage(materialRow, debrisAmount);
+    } else if (scaled) {
         fields::ClearTarget(scaledTarget->target);
         {
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
@@ -252,7 +268,7 @@ void FXBase::DrawMainPass() {
 
     shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);
     shader.Set("fieldTexel", 1.f / float(framework::kFieldWidth), 1.f / float(fieldHeight));
-    if (scaledUsedThisFrame) shader.Set("resolution", float(renderWidth), float(renderHeight));
+    if (scaledUsedThisFrame || debrisUsedThisFrame) shader.Set("resolution", float(renderWidth), float(renderHeight));
     shader.Set("beatClock", barCount + phase);
     if (genericInertia) shader.Set("fxInertiaPre", inertiaFilterRan ? 1.f : 0.f);
 

@@ -129,13 +129,13 @@ void FXBase::ReleaseFramework() {
     preProgram.FreeGLResources();
     stateProgram.FreeGLResources();
     framework::releaseSharedTarget(scaledTarget);
-    framework::releaseSharedTarget(debrisTarget);
+    debris.Release();
 
     fieldSizeW = fieldSizeH = 0;
     stabSizeW = stabSizeH = 0;
     scaledSizeW = scaledSizeH = 0;
     stabActive = revealActive = false;
-    revealProgramFailed = blitProgramFailed = debrisFailed = false;
+    revealProgramFailed = blitProgramFailed = false;
 }
 
 bool FXBase::CompileBlit() {

@@ -8,6 +8,7 @@
 // ReleaseFramework, never in a destructor.
 #pragma once
 
+#include "debris/debris_system.h"
 #include "ffgl/fbo.h"
 #include "ffgl/plugin.h"
 #include "ffgl/shader.h"
@@ -68,6 +69,9 @@ public:
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
     const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
     const fields::RevealField& GetRevealField() const { return revealField; }
+    bool UsedDebrisTarget() const { return debrisUsedThisFrame; }
+    const debris::DebrisSystem& GetDebris() const { return debris; }
+    debris::DebrisSystem& DebrisForTesting() { return debris; }
 
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
@@ -113,6 +117,10 @@ private:
     void DrawMainPass();
     void BlitScaled();
     bool CompileBlit();
+    // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
+    // the main pass has drawn into the debris picture target.
+    bool prepareDebris(int width, int height);
+    void RunDebrisStage(int materialRow, float amount);
 
     // Framework programs not owned by a field pass.
     ffglex::FFGLShader blitProgram;
@@ -128,7 +136,9 @@ private:
 
     // Shared-target slots.
     framework::SharedTargetSlot scaledTarget = nullptr;
-    framework::SharedTargetSlot debrisTarget = nullptr;
+
+    // Debris programs, picture slot, state and atlas targets and their frame state.
+    debris::DebrisSystem debris;
 
     // Stored sizes.
     int fieldSizeW = 0, fieldSizeH = 0;
@@ -144,7 +154,6 @@ private:
     bool revealActive = false;
     bool revealProgramFailed = false;
     bool blitProgramFailed = false;
-    bool debrisFailed = false;
 
     // Derived per frame.
     int fieldHeight = 16;
@@ -155,5 +164,6 @@ private:
     GLuint frameInput = 0;  // the input picture of the frame (host input or stabilised)
     float frameMaxUV[2] = {1.f, 1.f};
     bool scaledUsedThisFrame = false;
+    bool debrisUsedThisFrame = false;
     bool inertiaFilterRan = false;
 };

@@ -1,0 +1,58 @@
+#include "debris/debris_render_pass.h"
+
+#include "debris/debris_render_fs.h"
+#include "ffgl/scoped_bindings.h"
+#include "ffgl/screen_quad.h"
+#include "fields/pass_support.h"
+
+#include <cmath>
+
+namespace debris {
+
+namespace {
+
+// The frame's shape when the caller has none to give: the pipeline's 16:9 default.
+constexpr float kFallbackAspect = 1.7778f;
+
+// The program divides by the aspect and scales every time by the clock; a value that is
+// not a finite positive number (or a finite clock) would spread NaN over the whole frame.
+float UsableAspect(float aspect) { return std::isfinite(aspect) && aspect > 0.f ? aspect : kFallbackAspect; }
+float UsableTime(float seconds) { return std::isfinite(seconds) && seconds >= 0.f ? seconds : 0.f; }
+
+}  // namespace
+
+bool RenderPass::Compile() {
+    if (program_.IsReady()) return true;
+    return fields::CompilePassProgram(
+        program_, kDebrisRenderFS,
+        {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime", "lastDt", "mLife", "mStretch",
+         "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape"});
+}
+
+void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row) {
+    if (!program_.IsReady()) return;
+    ffglex::ScopedShaderBinding program(program_.GetGLID());
+    program_.Set("fxTex", 0);
+    program_.Set("atlasTex", 1);
+    program_.Set("s0Tex", 2);
+    program_.Set("s1Tex", 3);
+    program_.Set("s2Tex", 4);
+    program_.Set("s3Tex", 5);
+    program_.Set("aspect", UsableAspect(inputs.aspect));
+    program_.Set("ptime", UsableTime(inputs.ptime));
+    program_.Set("lastDt", UsableTime(inputs.lastDt));
+    program_.Set("mLife", row.mLife);
+    program_.Set("mStretch", row.mStretch);
+    program_.Set("mExpand", row.mExpand);
+    program_.Set("mTwinkle", row.mTwinkle);
+    program_.Set("mAdditive", row.mAdditive);
+    program_.Set("mQuant", row.mQuant);
+    program_.Set("mFlutA", row.mFlutA);
+    program_.Set("mFlutW", row.mFlutW);
+    program_.Set("mShape", row.mShape);
+    fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0],
+                                        inputs.state[1], inputs.state[2], inputs.state[3]};
+    quad.Draw();
+}
+
+}  // namespace debris

@@ -1,0 +1,91 @@
+#include "debris/debris_system.h"
+
+#include "debris/debris_simulation_fs.h"
+#include "ffgl/scoped_bindings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace debris {
+namespace {
+
+constexpr float kClockWrap = 4096.f;        // seconds
+constexpr std::uint32_t kSeedPeriod = 9973;  // frames before the seed repeats
+constexpr float kSeedStep = 0.61803f;
+constexpr float kFallbackAspect = 1.7778f;
+
+}  // namespace
+
+bool DebrisSystem::CompilePrograms() {
+    if (ProgramsReady()) return true;
+    if (failed_) return false;
+    const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
+    // In this order; the first failure leaves the others uncompiled.
+    if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) return true;
+    simulation_.Release();
+    render_.Release();
+    atlas_.Release();
+    failed_ = true;
+    return false;
+}
+
+bool DebrisSystem::Prepare(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (!CompilePrograms()) return false;
+    if (!framework::acquireSharedTarget(picture_, width, height)) return false;
+    if (width == width_ && height == height_ && state_.Exist()) return true;
+    if (!state_.Exist() && !state_.Create()) return false;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
+    if (!picture_ || !state_.Exist() || !ProgramsReady()) return;
+    const MaterialRow& row = kMaterialTable[std::clamp(in.row, 0, kMaterialRows - 1)];
+
+    const float aspect = height_ < 1 ? kFallbackAspect : float(width_) / float(height_);
+    const float dt = in.frameDt;
+    clock_ = std::fmod(clock_ + dt, kClockWrap);
+    frame_ += 1u;
+    const float seed = float(frame_ % kSeedPeriod) * kSeedStep + 1.f;
+
+    SimulationInputs sim;
+    sim.picture = PictureTexture();
+    sim.maskField = in.maskField;
+    sim.physField = in.physField;
+    sim.useMotion = in.motionField != 0;
+    sim.motionField = sim.useMotion ? in.motionField : in.maskField;
+    sim.dt = dt;
+    sim.amount = in.amount;
+    sim.inertia = in.inertia;
+    sim.seed = seed;
+    sim.aspect = aspect;
+    sim.collide = in.collide;
+    sim.ground = in.ground;
+    simulation_.Run(quad, state_, sim, row);
+    atlas_.Run(quad, state_, PictureTexture(), aspect);
+    state_.Flip();
+
+    if (in.hostViewport) glViewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);
+    RenderInputs draw;
+    draw.picture = PictureTexture();
+    draw.atlas = state_.AtlasTexture();
+    for (int k = 0; k < kStateTextures; ++k) draw.state[k] = state_.StateTexture(k);
+    draw.aspect = aspect;
+    draw.ptime = clock_;
+    draw.lastDt = dt;
+    render_.Run(quad, draw, row);
+}
+
+void DebrisSystem::Release() {
+    simulation_.Release();
+    render_.Release();
+    atlas_.Release();
+    state_.Release();
+    framework::releaseSharedTarget(picture_);
+    width_ = height_ = 0;
+    failed_ = false;
+}
+
+}  // namespace debris

@@ -1,0 +1,20 @@
+// The debris side of the frame pipeline: the set-up in the render call of every frame
+// with the debris switched on, and the step after the main pass.
+#include "framework/fx_base.h"
+
+bool FXBase::prepareDebris(int width, int height) { return debris.Prepare(width, height); }
+
+void FXBase::RunDebrisStage(int materialRow, float amount) {
+    debris::StepInputs in;
+    in.row = materialRow;
+    in.frameDt = frameDt;
+    in.amount = amount;
+    in.inertia = ParamOr("Inertia", 1.f);
+    in.collide = ParamOr("Collide", 1.f);
+    in.ground = ParamOr("Ground", 1.f);
+    in.maskField = maskField.Texture();
+    in.physField = physicsField.Texture();
+    in.motionField = motionFieldEnabled ? motionField.Texture() : 0;
+    in.hostViewport = hostViewport;
+    debris.Step(quad, in);
+}
