@@ -38,6 +38,7 @@ const char* UsageText() {
            "  --fps F                 host time step, frames per second (default 30)\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
+           "  --start S               begin the demo clip S seconds in (default 0)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
            "  --cube-size N           lattice points per axis of the LUT (default 33)\n"
            "\n"
@@ -110,6 +111,14 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
                 return false;
             }
             (arg == "--fps" ? options->fps : options->bpm) = number;
+        } else if (arg == "--start") {
+            if (!value(&v)) return false;
+            double number = 0.0;
+            if (!ParseNumber(v, &number) || number < 0 || number > 1e6) {
+                *error = "--start needs a number of seconds of at least 0, not \"" + v + "\"";
+                return false;
+            }
+            options->start = number;
         } else if (arg == "--size") {
             if (!value(&v)) return false;
             if (!ParseSize(v, &options->width, &options->height)) {
