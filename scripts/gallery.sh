@@ -45,7 +45,7 @@ install_packages() {
   $sudo apt-get update -qq || true
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-install_packages python3-skimage fonts-dejavu-core
+install_packages python3-skimage fonts-dejavu-core fontconfig  # photographs; the labels' font
 photos="$(dirname "$(dpkg -L python3-skimage | grep '/skimage/data/coffee\.png$' | head -n 1)")"
 for name in coffee astronaut; do
   [ -e "$photos/$name.png" ] || { echo "gallery: $photos/$name.png is missing" >&2; exit 1; }
