@@ -142,6 +142,27 @@ FFMixed WriteString(FFMixed input, const std::string& text) {
     return Number(FF_SUCCESS);
 }
 
+// Two calls from the host: with a null buffer it learns the size, then it passes a buffer
+// of width × height words and gets the pixels.
+FFMixed Thumbnail(FFMixed input) {
+    auto* request = Structure<FFGLThumbnailStruct>(input);
+    if (!request) return Number(FF_FAIL);
+    const ThumbnailSource source = RegisteredPlugin().thumbnail;
+    const ThumbnailPicture* picture = source ? source() : nullptr;
+    if (!picture || picture->pixels.empty() ||
+        picture->pixels.size() != size_t(picture->width) * picture->height) {
+        request->width = request->height = 0;
+        return Number(FF_FAIL);
+    }
+    request->width = picture->width;
+    request->height = picture->height;
+    if (!request->rgbaPixelBuffer) return Number(FF_SUCCESS);
+    const size_t bytes = picture->pixels.size() * sizeof(FFUInt32);
+    if (!platform::IsReadableMemory(request->rgbaPixelBuffer, bytes)) return Number(FF_FAIL);
+    std::memcpy(request->rgbaPixelBuffer, picture->pixels.data(), bytes);
+    return Number(FF_SUCCESS);
+}
+
 }  // namespace
 
 FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
@@ -201,17 +222,17 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         }
         case FF_GET_PARAMETER_VISIBILITY: return Number(ParamFor(id, u) ? 1 : FF_FAIL);
         case FF_GET_PARAMETER_GROUP: {
+            // Groups are declared with the parameters, so an instance answers as the
+            // prototype does; a host may ask either way.
             auto* request = Structure<GetStringStruct>(input);
-            if (!request || !PrototypeParam(request->parameterNumber)) return Number(FF_FAIL);
-            return WriteString(input, std::string());
+            ffglqs::Param* p = request ? ParamFor(id, request->parameterNumber) : nullptr;
+            if (!p) return Number(FF_FAIL);
+            return WriteString(input, p->GetGroup());
         }
         case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
         case FF_GET_NUM_ELEMENT_SEPARATORS: return Number(0);
         case FF_GET_FILE_PARAMETER_EXTENSION: return Pointer(nullptr);
-        case FF_GET_THUMBNAIL: {
-            if (auto* t = Structure<FFGLThumbnailStruct>(input)) t->width = t->height = 0;
-            return Number(FF_FAIL);
-        }
+        case FF_GET_THUMBNAIL: return Thumbnail(input);
         case FF_INSTANTIATE_GL: return Instantiate(input);
         default: break;
     }

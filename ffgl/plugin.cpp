@@ -142,4 +142,8 @@ void Plugin::SetParamDisplayName(unsigned index, std::string displayName) {
     if (Param* p = GetParamAt(index)) p->SetDisplayName(std::move(displayName));
 }
 
+void Plugin::SetParamGroup(unsigned index, std::string group) {
+    if (Param* p = GetParamAt(index)) p->SetGroup(std::move(group));
+}
+
 }  // namespace ffglqs

@@ -84,6 +84,13 @@ std::string PluginLibrary::DisplayName(FFInstanceID instance, FFUInt32 index) co
     return buffer;
 }
 
+std::string PluginLibrary::Group(FFInstanceID instance, FFUInt32 index) const {
+    char buffer[65] = {};
+    GetStringStruct request{index, buffer, 64};
+    if (CallPtr(FF_GET_PARAMETER_GROUP, &request, instance).UIntValue != FF_SUCCESS) return "<fail>";
+    return buffer;
+}
+
 FFUInt32 PluginLibrary::SetParam(FFInstanceID instance, FFUInt32 index, float value) const {
     SetParameterStruct s{};
     s.ParameterNumber = index;

@@ -38,6 +38,8 @@ public:
     FFUInt32 ParamCount() const;
     std::string ParamName(FFUInt32 index) const;
     std::string DisplayName(FFInstanceID instance, FFUInt32 index) const;
+    // The group query, asked with the given instance (or none); "<fail>" when refused.
+    std::string Group(FFInstanceID instance, FFUInt32 index) const;
     FFUInt32 SetParam(FFInstanceID instance, FFUInt32 index, float value) const;
     float GetParam(FFInstanceID instance, FFUInt32 index) const;
     int ParamIndex(const std::string& name) const;  // −1 when absent

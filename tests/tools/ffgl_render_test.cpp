@@ -66,6 +66,28 @@ void ExpectFixtureOutput(const Picture& input, const Picture& actual, const Fixt
     EXPECT_EQ(bad, 0);
 }
 
+TEST(FfglRender, DemoClipStartsWhereAsked) {
+    TempDir dir;
+    const std::vector<std::string> common = {kFixture, "--set", "Strength=0", "--size", "48x27", "--fps", "10"};
+    std::vector<std::string> whole = common, late = common;
+    whole.insert(whole.end(), {"--frames", "13", "-o", dir / "whole_%02d.png"});
+    late.insert(late.end(), {"--start", "1.2", "--frames", "1", "-o", dir / "late.png"});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    ASSERT_EQ(RunTool(late).status, 0);
+    Picture thirteenth, started;
+    ASSERT_TRUE(ReadPicture(dir / "whole_12.png", &thirteenth));
+    ASSERT_TRUE(ReadPicture(dir / "late.png", &started));
+    EXPECT_EQ(started.rgba, thirteenth.rgba) << "the frame at 1.2 s";
+
+    // Only the demo clip has a timeline to start in.
+    const Picture input = Gradient(4, 3, false);
+    ASSERT_TRUE(WritePicture(dir / "in.png", input));
+    const RunResult r = RunTool({kFixture, "-i", dir / "in.png", "--start", "1", "-o", dir / "out.png"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("--start"), std::string::npos) << r.err;
+    EXPECT_NE(RunTool({kFixture, "--start", "-1", "-o", dir / "out.png"}).status, 0);
+}
+
 // Cells of one --list row: columns are separated by two or more spaces.
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;

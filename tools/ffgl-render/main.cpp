@@ -33,7 +33,11 @@ int Fail(const std::string& message) {
 }
 
 std::unique_ptr<FrameSource> OpenSource(const Options& o, std::string* error) {
-    if (o.input.empty()) return OpenDemoSource(o.width, o.height, o.fps, o.frames);
+    if (o.input.empty()) return OpenDemoSource(o.width, o.height, o.fps, o.frames, o.start);
+    if (o.start > 0) {
+        *error = "--start applies to the built-in demo clip only";
+        return nullptr;
+    }
     struct stat st;
     if (!IsSequencePattern(o.input) && stat(o.input.c_str(), &st) != 0) {
         *error = "cannot read '" + o.input + "': " + std::strerror(errno);

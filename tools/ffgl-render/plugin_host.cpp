@@ -154,6 +154,10 @@ std::vector<ParameterInfo> PluginLibrary::Parameters(FFInstanceID instance) cons
             p.displayName = display;
         if (p.displayName.empty()) p.displayName = p.name;
 
+        char group[256] = {};
+        GetStringStruct groupQuery{i, group, sizeof group - 1};
+        if (CallWith(FF_GET_PARAMETER_GROUP, &groupQuery).UIntValue == FF_SUCCESS) p.group = group;
+
         const FFMixed def = CallWith(FF_GET_PARAMETER_DEFAULT, i);
         if (p.IsText()) {
             if (IsValidPointer(def.PointerValue)) p.defaultText = static_cast<const char*>(def.PointerValue);

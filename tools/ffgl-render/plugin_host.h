@@ -16,6 +16,7 @@ struct ParameterInfo {
     FFUInt32 index = 0;
     std::string name;
     std::string displayName;  // the name when the plugin gives no display name
+    std::string group;        // empty when the plugin names no group
     FFUInt32 type = FF_TYPE_STANDARD;
     float minimum = 0.0f;
     float maximum = 1.0f;
