@@ -1,10 +1,15 @@
-# Front door: make build | demo | test | windows | test-windows | gallery | bench | clean
+# Front door: make build | demo | test | windows | test-windows | gallery | bench |
+# test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build windows test test-windows demo gallery bench clean
+SAN_DIR     := build-sanitize
+FUZZ_DIR    := build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build windows test test-windows demo gallery bench test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -44,5 +49,21 @@ gallery: build
 bench: build
 	./scripts/bench.sh $(BUILD_DIR)
 
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+test-sanitize: deps
+	./scripts/test-sanitize.sh $(SAN_DIR) $(JOBS) "$(CMAKE_FLAGS)"
+
+# libFuzzer over plugMain from the committed seeds, FUZZ_SECONDS long (default a minute).
+fuzz: deps
+	./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
+
+# 16 instances, 2000 frames each, random changes; soak-short is the quick form for CI.
+SOAK_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+soak: build
+	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 2000 --checkpoint 250
+
+soak-short: build
+	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 120 --checkpoint 40
+
 clean:
-	rm -rf $(BUILD_DIR) $(WIN_DIR) out
+	rm -rf $(BUILD_DIR) $(WIN_DIR) $(SAN_DIR) $(FUZZ_DIR) out

@@ -3,7 +3,7 @@
 // Global queries are answered from a prototype object, made on first need (hosts may
 // query or instantiate before they initialise, or never initialise). Instance handles
 // are checked against the set of live instances, and every pointer a host passes is
-// checked for readable memory before use, so a stale handle or a raw number in place of
+// checked for readable (and, where the plugin writes, writable) memory before use, so a stale handle or a raw number in place of
 // a structure answers FF_FAIL instead of crashing the host.
 #include "ffgl/dispatch.h"
 
@@ -13,6 +13,7 @@
 #include "platform/readable_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -51,10 +52,24 @@ float AsFloat(FFUInt32 bits) {
     return value;
 }
 
+// Hosts hand structures at their natural alignment; a misaligned address is a raw number
+// that happens to point into mapped memory, and reading a structure there is undefined.
 template <typename T>
-T* Structure(FFMixed input) {
+bool Aligned(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
+}
+
+template <typename T>
+const T* Structure(FFMixed input) {
+    const void* p = input.PointerValue;
+    return Aligned<T>(p) && platform::IsReadableMemory(p, sizeof(T)) ? static_cast<const T*>(p) : nullptr;
+}
+
+// A structure the plugin writes into: a read-only or no-access page is refused too.
+template <typename T>
+T* WritableStructure(FFMixed input) {
     void* p = input.PointerValue;
-    return platform::IsReadableMemory(p, sizeof(T)) ? static_cast<T*>(p) : nullptr;
+    return Aligned<T>(p) && platform::IsWritableMemory(p, sizeof(T)) ? static_cast<T*>(p) : nullptr;
 }
 
 CFFGLPlugin* Prototype() {
@@ -137,7 +152,7 @@ FFMixed WriteString(FFMixed input, const std::string& text) {
     if (!request || request->maxToWrite == 0) return Number(FF_FAIL);
     const size_t n = std::min<size_t>(text.size(), request->maxToWrite);
     if (n == 0) return Number(FF_SUCCESS);
-    if (!platform::IsReadableMemory(request->stringBuffer, n)) return Number(FF_FAIL);
+    if (!platform::IsWritableMemory(request->stringBuffer, n)) return Number(FF_FAIL);
     std::memcpy(request->stringBuffer, text.data(), n);
     return Number(FF_SUCCESS);
 }
@@ -145,7 +160,7 @@ FFMixed WriteString(FFMixed input, const std::string& text) {
 // Two calls from the host: with a null buffer it learns the size, then it passes a buffer
 // of width × height words and gets the pixels.
 FFMixed Thumbnail(FFMixed input) {
-    auto* request = Structure<FFGLThumbnailStruct>(input);
+    auto* request = WritableStructure<FFGLThumbnailStruct>(input);
     if (!request) return Number(FF_FAIL);
     const ThumbnailSource source = RegisteredPlugin().thumbnail;
     const ThumbnailPicture* picture = source ? source() : nullptr;
@@ -158,7 +173,7 @@ FFMixed Thumbnail(FFMixed input) {
     request->height = picture->height;
     if (!request->rgbaPixelBuffer) return Number(FF_SUCCESS);
     const size_t bytes = picture->pixels.size() * sizeof(FFUInt32);
-    if (!platform::IsReadableMemory(request->rgbaPixelBuffer, bytes)) return Number(FF_FAIL);
+    if (!platform::IsWritableMemory(request->rgbaPixelBuffer, bytes)) return Number(FF_FAIL);
     std::memcpy(request->rgbaPixelBuffer, picture->pixels.data(), bytes);
     return Number(FF_SUCCESS);
 }
@@ -198,7 +213,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_GET_PLUGIN_CAPS: return Number(Capability(u));
         case FF_GET_PLUGIN_SHORT_NAME: return Pointer(nullptr);
         case FF_GET_RANGE: {
-            auto* request = Structure<GetRangeStruct>(input);
+            auto* request = WritableStructure<GetRangeStruct>(input);
             ffglqs::Param* p = request ? PrototypeParam(request->parameterNumber) : nullptr;
             if (!p) return Number(FF_FAIL);
             request->range = p->GetRange();
@@ -248,10 +263,12 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
             auto* frame = Structure<ProcessOpenGLStruct>(input);
             if (!frame) return Number(FF_FAIL);
             if (frame->numInputTextures > 0 &&
-                !platform::IsReadableMemory(frame->inputTextures,
-                                            sizeof(FFGLTextureStruct*) * frame->numInputTextures))
+                (!Aligned<FFGLTextureStruct*>(frame->inputTextures) ||
+                 !platform::IsReadableMemory(frame->inputTextures,
+                                            sizeof(FFGLTextureStruct*) * frame->numInputTextures)))
                 return Number(FF_FAIL);
-            return Number(inst->ProcessOpenGL(frame));
+            // The frame record is only read; the interface just lacks the const.
+            return Number(inst->ProcessOpenGL(const_cast<ProcessOpenGLStruct*>(frame)));
         }
         case FF_SET_PARAMETER: {
             auto* request = Structure<const SetParameterStruct>(input);
@@ -302,7 +319,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_DISCONNECT: return Number(FF_SUCCESS);
         case FF_GET_PARAMETER_EVENTS: {
             // Nothing in this plugin raises parameter events.
-            auto* request = Structure<GetParamEventsStruct>(input);
+            auto* request = WritableStructure<GetParamEventsStruct>(input);
             if (!request) return Number(FF_FAIL);
             request->numEvents = 0;
             return Number(FF_SUCCESS);

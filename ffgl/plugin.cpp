@@ -1,6 +1,7 @@
 #include "ffgl/plugin.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "ffgl/host_gl_errors.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,6 +68,7 @@ namespace ffglqs {
 
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
+    ffglex::ScopedHostGLErrors hostErrors;
     if (!shader.Compile(kEffectVertexShader, CreateFragmentShader(fragmentShaderCode_)) ||
         !quad.Initialise() || Init() != FF_SUCCESS) {
         DeInitGL();
@@ -77,6 +79,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
 }
 
 FFResult Plugin::DeInitGL() {
+    ffglex::ScopedHostGLErrors hostErrors;
     shader.FreeGLResources();
     quad.Release();
     Clean();
@@ -85,6 +88,7 @@ FFResult Plugin::DeInitGL() {
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!frame) return FF_FAIL;
+    ffglex::ScopedHostGLErrors hostErrors;
     clock_.Advance(hostTime_);
     ++frame_;
     glUseProgram(shader.GetGLID());

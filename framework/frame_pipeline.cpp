@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,7 +52,8 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     if (!frame || frame->numInputTextures == 0 || !frame->inputTextures) return FF_FAIL;
     const FFGLTextureStruct* inputRecord = frame->inputTextures[0];
     if (!platform::IsReadableMemory(inputRecord, sizeof(FFGLTextureStruct))) return FF_FAIL;
-    FFGLTextureStruct input = *inputRecord;
+    FFGLTextureStruct input;
+    std::memcpy(&input, inputRecord, sizeof(input));  // the host's record may sit at any address
     // A name that is no texture, or an empty picture, is no input: binding it would only
     // leave GL errors behind.
     if (input.Handle == 0 || input.Width == 0 || input.Height == 0 || !glIsTexture(input.Handle)) return FF_FAIL;
@@ -84,6 +86,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     frameMaxUV[1] = float(input.Height) / float(input.HardwareHeight);
 
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
+    revealRanThisFrame = false;
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
@@ -170,7 +173,7 @@ void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoot
         stabilisation.Run(quad, input.Handle, amin);
         frameInput = stabilisation.Texture();
         if (runReveal)
-            revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
+            revealRanThisFrame = revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
                             stabilisation.Warm() < 1);
     }
 }
@@ -306,6 +309,11 @@ void FXBase::DrawMainPass() {
     if (scaledUsedThisFrame || debrisUsedThisFrame) shader.Set("resolution", float(renderWidth), float(renderHeight));
     shader.Set("beatClock", barCount + phase);
     if (genericInertia) shader.Set("fxInertiaPre", inertiaFilterRan ? 1.f : 0.f);
+    // Motion reveal is applied only over a reveal field written in this frame. When its
+    // pass could not run (program failed to build, a target could not be made), the
+    // wrapper sees motion mode off for this draw and the effect shows without reveal, the
+    // picture of a skipped feature; the parameter uniforms are sent afresh every frame.
+    if (motionRevealEnabled && !revealRanThisFrame) shader.Set("Motion_Mode", 0.f);
 
     if (brandEnabled) BindBrand(program);
     BeforeMainDraw();

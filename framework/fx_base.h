@@ -184,6 +184,7 @@ private:
     bool scaledUsedThisFrame = false;
     bool debrisUsedThisFrame = false;
     bool inertiaFilterRan = false;
+    bool revealRanThisFrame = false;  // the reveal field holds this frame's result
 
     // Performance log of this instance.
     instrumentation::PerfRecord perf;

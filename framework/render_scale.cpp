@@ -7,10 +7,13 @@
 namespace framework {
 
 int RoundHalfAway(double value) {
+    // Host values reach here unclamped (option values such as 3e9, field heights of
+    // extreme viewports near 1e12); converting a double outside int's range is undefined,
+    // so such values saturate and NaN counts as 0.
+    if (std::isnan(value)) return 0;
     const double rounded = std::round(value);
-    // Hosts send any float; converting one beyond int would be undefined.
-    if (!(rounded > double(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
     if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return int(rounded);
 }
 

@@ -18,7 +18,7 @@ constexpr double kAutoScaleThreshold = 0.92;
 // Outputs above this many render pixels low-pass the inertia displacement once per frame.
 constexpr double kBigOutputPixels = 4000000.0;
 
-// Nearest integer, halves away from zero; values beyond int give the nearest int.
+// Nearest integer, halves away from zero; values beyond int saturate, NaN gives 0.
 int RoundHalfAway(double value);
 
 // Field height for the FFGL viewport: max(1, H) × 480 / max(1, W), rounded, within 16 … 960.

@@ -11,6 +11,7 @@ packages=(
   libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgl-dev
   libpng-dev ffmpeg time
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  clang libclang-rt-dev
 )
 
 # Wine's OpenGL goes through GLX on the X server, so Mesa's GLX comes too.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(RenderScale, FieldHeightFollowsTheViewportAspect) {
@@ -50,6 +53,25 @@ TEST(RenderScale, ChoiceAndRenderSize) {
         EXPECT_EQ(size.width, c.rw) << c.w << "x" << c.h;
         EXPECT_EQ(size.height, c.rh) << c.w << "x" << c.h;
     }
+}
+
+// Host values are stored unclamped, so option values and viewport sizes far outside int
+// reach the rounding; they must saturate rather than wrap (x86 turns an out-of-range
+// conversion into INT_MIN, which would read as a very negative option or size).
+TEST(RenderScale, RoundingSaturatesValuesBeyondInt) {
+    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    const struct {
+        double value;
+        int rounded;
+    } cases[] = {{2.5, 3},       {-2.5, -3},      {3e9, top},     {-3e9, bottom},
+                 {1e12, top},    {3.4e38, top},   {-3.4e38, bottom}, {std::nan(""), 0},
+                 {HUGE_VAL, top}, {-HUGE_VAL, bottom}, {2147483646.6, top}, {1e-40, 0}};
+    for (const auto& c : cases) EXPECT_EQ(framework::RoundHalfAway(c.value), c.rounded) << c.value;
+
+    EXPECT_EQ(framework::FieldHeight(1, 2000000000), top) << "field height of a 1 x 2e9 viewport";
+    const float huge = 3e9f, hugeNegative = -3e9f;
+    EXPECT_NEAR(framework::ChooseRenderScale(&huge, 7680, 4320), 0.5f, 1e-6);
+    EXPECT_NEAR(framework::ChooseRenderScale(&hugeNegative, 7680, 4320), 0.5f, 1e-6);
 }
 
 }  // namespace
