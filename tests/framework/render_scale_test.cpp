@@ -68,7 +68,8 @@ TEST(RenderScale, RoundingSaturatesValuesBeyondInt) {
                  {HUGE_VAL, top}, {-HUGE_VAL, bottom}, {2147483646.6, top}, {1e-40, 0}};
     for (const auto& c : cases) EXPECT_EQ(framework::RoundHalfAway(c.value), c.rounded) << c.value;
 
-    EXPECT_EQ(framework::FieldHeight(1, 2000000000), top) << "field height of a 1 x 2e9 viewport";
+    // 480 × 2e9 is far beyond int; the field height still comes out at its tall-output cap.
+    EXPECT_EQ(framework::FieldHeight(1, 2000000000), 960) << "field height of a 1 x 2e9 viewport";
     const float huge = 3e9f, hugeNegative = -3e9f;
     EXPECT_NEAR(framework::ChooseRenderScale(&huge, 7680, 4320), 0.5f, 1e-6);
     EXPECT_NEAR(framework::ChooseRenderScale(&hugeNegative, 7680, 4320), 0.5f, 1e-6);
