@@ -1,10 +1,15 @@
-# Front door: make build | demo | test | windows | gallery | bench | clean
+# Front door: make build | demo | test | windows | test-windows | gallery | bench |
+# test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build windows test demo gallery bench bench-render clean
+SAN_DIR     := build-sanitize
+FUZZ_DIR    := build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build windows test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -17,16 +22,22 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Windows DLL, cross-built with mingw-w64; the check fails the build when the exports
-# or the runtime dependencies are wrong.
+# Windows DLL and ffgl-render.exe, cross-built with mingw-w64; the check fails the build
+# when the exports or the runtime dependencies are wrong.
 windows: deps
 	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_TOOLS=OFF
+	  -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_TOOLS=ON $(CMAKE_FLAGS)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+
+# The Windows binaries end to end under Wine, on a private virtual X server, against the
+# Linux build.
+test-windows: build windows
+	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
 
 demo: build
 	./scripts/demo.sh $(BUILD_DIR)
@@ -44,5 +55,21 @@ bench: build
 bench-render: build
 	./scripts/bench.sh $(BUILD_DIR)
 
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+test-sanitize: deps
+	./scripts/test-sanitize.sh $(SAN_DIR) $(JOBS) "$(CMAKE_FLAGS)"
+
+# libFuzzer over plugMain from the committed seeds, FUZZ_SECONDS long (default a minute).
+fuzz: deps
+	./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
+
+# 16 instances, 2000 frames each, random changes; soak-short is the quick form for CI.
+SOAK_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+soak: build
+	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 2000 --checkpoint 250
+
+soak-short: build
+	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 120 --checkpoint 40
+
 clean:
-	rm -rf $(BUILD_DIR) $(WIN_DIR) out
+	rm -rf $(BUILD_DIR) $(WIN_DIR) $(SAN_DIR) $(FUZZ_DIR) out

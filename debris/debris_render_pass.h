@@ -38,6 +38,9 @@ public:
 
     // Draws into the bound draw framebuffer with the current viewport. Leaves no program
     // bound, every texture unit it used unbound and unit 0 active; changes nothing else.
+    // Does nothing without a compiled program. An aspect that is not a finite positive
+    // number is taken as 1.7778, a clock or interval that is not finite and non-negative
+    // as 0.
     void Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row);
 
     void Release() { program_.FreeGLResources(); }

@@ -2,7 +2,9 @@
 
 #include "debris/debris_simulation_fs.h"
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace debris {
@@ -44,7 +46,7 @@ bool DebrisSystem::Prepare(int width, int height) {
 
 void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
     if (!picture_ || !state_.Exist() || !ProgramsReady()) return;
-    const MaterialRow& row = kMaterialTable[in.row < 0 ? 0 : (in.row >= kMaterialRows ? kMaterialRows - 1 : in.row)];
+    const MaterialRow& row = kMaterialTable[std::clamp(in.row, 0, kMaterialRows - 1)];
 
     const float aspect = height_ < 1 ? kFallbackAspect : float(width_) / float(height_);
     const float dt = in.frameDt;
@@ -65,8 +67,13 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     sim.aspect = aspect;
     sim.collide = in.collide;
     sim.ground = in.ground;
-    simulation_.Run(quad, state_, sim, row);
-    atlas_.Run(quad, state_, PictureTexture(), aspect);
+    {
+        // The simulation and atlas write their own targets whatever blending, scissor or
+        // colour mask the host left on; the render pass below keeps the host's state.
+        ffglex::ScopedOffscreenState offscreenState;
+        simulation_.Run(quad, state_, sim, row);
+        atlas_.Run(quad, state_, PictureTexture(), aspect);
+    }
     state_.Flip();
 
     if (in.hostViewport) glViewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);

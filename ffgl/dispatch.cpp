@@ -3,7 +3,7 @@
 // Global queries are answered from a prototype object, made on first need (hosts may
 // query or instantiate before they initialise, or never initialise). Instance handles
 // are checked against the set of live instances, and every pointer a host passes is
-// checked for readable memory before use, so a stale handle or a raw number in place of
+// checked for readable (and, where the plugin writes, writable) memory before use, so a stale handle or a raw number in place of
 // a structure answers FF_FAIL instead of crashing the host.
 #include "ffgl/dispatch.h"
 
@@ -13,6 +13,7 @@
 #include "platform/readable_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -51,10 +52,24 @@ float AsFloat(FFUInt32 bits) {
     return value;
 }
 
+// Hosts hand structures at their natural alignment; a misaligned address is a raw number
+// that happens to point into mapped memory, and reading a structure there is undefined.
 template <typename T>
-T* Structure(FFMixed input) {
+bool Aligned(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
+}
+
+template <typename T>
+const T* Structure(FFMixed input) {
+    const void* p = input.PointerValue;
+    return Aligned<T>(p) && platform::IsReadableMemory(p, sizeof(T)) ? static_cast<const T*>(p) : nullptr;
+}
+
+// A structure the plugin writes into: a read-only or no-access page is refused too.
+template <typename T>
+T* WritableStructure(FFMixed input) {
     void* p = input.PointerValue;
-    return platform::IsReadableMemory(p, sizeof(T)) ? static_cast<T*>(p) : nullptr;
+    return Aligned<T>(p) && platform::IsWritableMemory(p, sizeof(T)) ? static_cast<T*>(p) : nullptr;
 }
 
 CFFGLPlugin* Prototype() {
@@ -137,8 +152,29 @@ FFMixed WriteString(FFMixed input, const std::string& text) {
     if (!request || request->maxToWrite == 0) return Number(FF_FAIL);
     const size_t n = std::min<size_t>(text.size(), request->maxToWrite);
     if (n == 0) return Number(FF_SUCCESS);
-    if (!platform::IsReadableMemory(request->stringBuffer, n)) return Number(FF_FAIL);
+    if (!platform::IsWritableMemory(request->stringBuffer, n)) return Number(FF_FAIL);
     std::memcpy(request->stringBuffer, text.data(), n);
+    return Number(FF_SUCCESS);
+}
+
+// Two calls from the host: with a null buffer it learns the size, then it passes a buffer
+// of width × height words and gets the pixels.
+FFMixed Thumbnail(FFMixed input) {
+    auto* request = WritableStructure<FFGLThumbnailStruct>(input);
+    if (!request) return Number(FF_FAIL);
+    const ThumbnailSource source = RegisteredPlugin().thumbnail;
+    const ThumbnailPicture* picture = source ? source() : nullptr;
+    if (!picture || picture->pixels.empty() ||
+        picture->pixels.size() != size_t(picture->width) * picture->height) {
+        request->width = request->height = 0;
+        return Number(FF_FAIL);
+    }
+    request->width = picture->width;
+    request->height = picture->height;
+    if (!request->rgbaPixelBuffer) return Number(FF_SUCCESS);
+    const size_t bytes = picture->pixels.size() * sizeof(FFUInt32);
+    if (!platform::IsWritableMemory(request->rgbaPixelBuffer, bytes)) return Number(FF_FAIL);
+    std::memcpy(request->rgbaPixelBuffer, picture->pixels.data(), bytes);
     return Number(FF_SUCCESS);
 }
 
@@ -177,7 +213,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_GET_PLUGIN_CAPS: return Number(Capability(u));
         case FF_GET_PLUGIN_SHORT_NAME: return Pointer(nullptr);
         case FF_GET_RANGE: {
-            auto* request = Structure<GetRangeStruct>(input);
+            auto* request = WritableStructure<GetRangeStruct>(input);
             ffglqs::Param* p = request ? PrototypeParam(request->parameterNumber) : nullptr;
             if (!p) return Number(FF_FAIL);
             request->range = p->GetRange();
@@ -201,17 +237,17 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         }
         case FF_GET_PARAMETER_VISIBILITY: return Number(ParamFor(id, u) ? 1 : FF_FAIL);
         case FF_GET_PARAMETER_GROUP: {
+            // Groups are declared with the parameters, so an instance answers as the
+            // prototype does; a host may ask either way.
             auto* request = Structure<GetStringStruct>(input);
-            if (!request || !PrototypeParam(request->parameterNumber)) return Number(FF_FAIL);
-            return WriteString(input, std::string());
+            ffglqs::Param* p = request ? ParamFor(id, request->parameterNumber) : nullptr;
+            if (!p) return Number(FF_FAIL);
+            return WriteString(input, p->GetGroup());
         }
         case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
         case FF_GET_NUM_ELEMENT_SEPARATORS: return Number(0);
         case FF_GET_FILE_PARAMETER_EXTENSION: return Pointer(nullptr);
-        case FF_GET_THUMBNAIL: {
-            if (auto* t = Structure<FFGLThumbnailStruct>(input)) t->width = t->height = 0;
-            return Number(FF_FAIL);
-        }
+        case FF_GET_THUMBNAIL: return Thumbnail(input);
         case FF_INSTANTIATE_GL: return Instantiate(input);
         default: break;
     }
@@ -227,10 +263,12 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
             auto* frame = Structure<ProcessOpenGLStruct>(input);
             if (!frame) return Number(FF_FAIL);
             if (frame->numInputTextures > 0 &&
-                !platform::IsReadableMemory(frame->inputTextures,
-                                            sizeof(FFGLTextureStruct*) * frame->numInputTextures))
+                (!Aligned<FFGLTextureStruct*>(frame->inputTextures) ||
+                 !platform::IsReadableMemory(frame->inputTextures,
+                                            sizeof(FFGLTextureStruct*) * frame->numInputTextures)))
                 return Number(FF_FAIL);
-            return Number(inst->ProcessOpenGL(frame));
+            // The frame record is only read; the interface just lacks the const.
+            return Number(inst->ProcessOpenGL(const_cast<ProcessOpenGLStruct*>(frame)));
         }
         case FF_SET_PARAMETER: {
             auto* request = Structure<const SetParameterStruct>(input);
@@ -281,7 +319,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_DISCONNECT: return Number(FF_SUCCESS);
         case FF_GET_PARAMETER_EVENTS: {
             // Nothing in this plugin raises parameter events.
-            auto* request = Structure<GetParamEventsStruct>(input);
+            auto* request = WritableStructure<GetParamEventsStruct>(input);
             if (!request) return Number(FF_FAIL);
             request->numEvents = 0;
             return Number(FF_SUCCESS);

@@ -2,8 +2,35 @@
 
 namespace ffglex {
 
+namespace {
+
+// A size GL would refuse with GL_INVALID_VALUE is refused here instead, so that no error of
+// ours waits in the host's error queue.
+bool FitsTextureLimit(GLuint width, GLuint height) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return maxSize > 0 && width <= GLuint(maxSize) && height <= GLuint(maxSize);
+}
+
+// The texture image is missing when the driver could not make it (out of memory). That
+// call raised an error; take it out of the queue so the host does not find it after the
+// frame. A host error still pending from before is taken with it: the queue cannot tell
+// the two apart, and one lost report of the host's beats one false report of its own.
+bool ImageWasMade(GLuint width) {
+    GLint madeWidth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    if (madeWidth == GLint(width)) return true;
+    // Bounded: a lost context may answer an error forever.
+    for (int drained = 0; drained < 8; ++drained)
+        if (glGetError() == GL_NO_ERROR) break;
+    return false;
+}
+
+}  // namespace
+
 bool FFGLFBO::Initialise(GLuint width, GLuint height, GLenum internalFormat) {
     if (fbo_ != 0 || width == 0 || height == 0) return false;
+    if (!FitsTextureLimit(width, height)) return false;
     GLint previousDraw = 0, previousRead = 0, previousTexture = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -14,6 +41,12 @@ bool FFGLFBO::Initialise(GLuint width, GLuint height, GLenum internalFormat) {
     const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), GLsizei(width), GLsizei(height), 0, GL_RGBA,
                  type, nullptr);
+    if (!ImageWasMade(width)) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+        glDeleteTextures(1, &texture_);
+        texture_ = 0;
+        return false;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

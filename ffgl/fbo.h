@@ -17,8 +17,9 @@ public:
     FFGLFBO& operator=(const FFGLFBO&) = delete;
 
     // Makes the framebuffer and its texture (RGBA pixels; unsigned bytes for GL_RGBA8,
-    // floats otherwise). False when the object already holds a framebuffer, or when the
-    // framebuffer is incomplete (everything made is released again). Leaves the
+    // floats otherwise). False when the object already holds a framebuffer, when a side is
+    // 0 or larger than the driver's largest texture (nothing is made, no GL error), or when
+    // the framebuffer is incomplete (everything made is released again). Leaves the
     // framebuffer and texture bindings as they were.
     bool Initialise(GLuint width, GLuint height, GLenum internalFormat = GL_RGBA8);
     void Release();

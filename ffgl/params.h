@@ -18,6 +18,9 @@ public:
     // What the host shows; the name itself when no display name was set.
     const std::string& GetDisplayName() const { return displayName_.empty() ? name_ : displayName_; }
     void SetDisplayName(std::string displayName) { displayName_ = std::move(displayName); }
+    // The group a host that shows groups folds the parameter into; empty for none.
+    const std::string& GetGroup() const { return group_; }
+    void SetGroup(std::string group) { group_ = std::move(group); }
 
     FFUInt32 GetType() const { return type_; }
     float GetValue() const { return value_; }
@@ -42,6 +45,7 @@ protected:
 private:
     std::string name_;
     std::string displayName_;
+    std::string group_;
     FFUInt32 type_;
     float value_;
     float default_;

@@ -1,6 +1,7 @@
 #include "ffgl/plugin.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "ffgl/host_gl_errors.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,6 +68,7 @@ namespace ffglqs {
 
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
+    ffglex::ScopedHostGLErrors hostErrors;
     if (!shader.Compile(kEffectVertexShader, CreateFragmentShader(fragmentShaderCode_)) ||
         !quad.Initialise() || Init() != FF_SUCCESS) {
         DeInitGL();
@@ -77,6 +79,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
 }
 
 FFResult Plugin::DeInitGL() {
+    ffglex::ScopedHostGLErrors hostErrors;
     shader.FreeGLResources();
     quad.Release();
     Clean();
@@ -85,6 +88,7 @@ FFResult Plugin::DeInitGL() {
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!frame) return FF_FAIL;
+    ffglex::ScopedHostGLErrors hostErrors;
     clock_.Advance(hostTime_);
     ++frame_;
     glUseProgram(shader.GetGLID());
@@ -140,6 +144,10 @@ std::string Plugin::CreateFragmentShader(const std::string& code) const {
 
 void Plugin::SetParamDisplayName(unsigned index, std::string displayName) {
     if (Param* p = GetParamAt(index)) p->SetDisplayName(std::move(displayName));
+}
+
+void Plugin::SetParamGroup(unsigned index, std::string group) {
+    if (Param* p = GetParamAt(index)) p->SetGroup(std::move(group));
 }
 
 }  // namespace ffglqs

@@ -108,6 +108,7 @@ public:
 protected:
     void AddParam(std::shared_ptr<Param> param) { params_.push_back(std::move(param)); }
     void SetParamDisplayName(unsigned index, std::string displayName);
+    void SetParamGroup(unsigned index, std::string group);
     void SetFragmentShader(std::string code) { fragmentShaderCode_ = std::move(code); }
     const std::string& GetFragmentShaderCode() const { return fragmentShaderCode_; }
 

@@ -1,8 +1,10 @@
-// What a plugin registers with the FFGL layer: its information records and its factory.
+// What a plugin registers with the FFGL layer: its information records, its factory and,
+// optionally, its thumbnail.
 // The plugin defines RegisteredPlugin() once; plugMain answers from it.
 #pragma once
 
 #include "ffgl/ffgl_abi.h"
+#include "ffgl/thumbnail.h"
 
 class CFFGLPlugin;
 
@@ -15,6 +17,7 @@ struct PluginRegistration {
     PluginInfoStruct info;
     PluginExtendedInfoStruct extendedInfo;
     PluginFactory factory;
+    ThumbnailSource thumbnail = nullptr;
 };
 
 const PluginRegistration& RegisteredPlugin();

@@ -41,9 +41,12 @@ bool FFGLScreenQuad::Initialise() {
 
 void FFGLScreenQuad::Draw() const {
     if (!vao_) return;
+    // Compositing hosts may keep a vertex array of their own bound across our call.
+    GLint previousArray = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousArray);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    glBindVertexArray(0);
+    glBindVertexArray(GLuint(previousArray));
 }
 
 void FFGLScreenQuad::Release() {

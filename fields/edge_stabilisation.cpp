@@ -15,7 +15,12 @@ bool EdgeStabilisation::Allocate(int width, int height) {
     width_ = width;
     height_ = height;
     warm_.Restart();
-    return targets_.Allocate(width, height, GL_RGBA8);
+    if (!targets_.Allocate(width, height, GL_RGBA8)) return false;
+    // Where the input's alpha has almost vanished the pass takes the previous colour, warm
+    // or not, so the previous member must hold something defined from the start.
+    ClearTarget(targets_.Current());
+    ClearTarget(targets_.Other());
+    return true;
 }
 
 bool EdgeStabilisation::Run(const ffglex::FFGLScreenQuad& quad, GLuint hostInputTexture, float amin) {

@@ -25,8 +25,8 @@ public:
     bool Compile();
     bool IsCompiled() const { return program_.IsReady(); }
 
-    // Releases and makes both targets (RGBA8, w × h; the second only when the first was
-    // made), restarts the warm-up and records (w, h) as the stored size, also on failure,
+    // Releases and makes both targets (RGBA8, w × h, cleared to transparent black; the
+    // second only when the first was made), restarts the warm-up and records (w, h) as the stored size, also on failure,
     // so that a failing size is not retried every frame unless the caller asks. False when
     // either target could not be made.
     bool Allocate(int width, int height);

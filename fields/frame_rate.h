@@ -20,10 +20,19 @@ inline float MotionDecayFactor(float motionDecay, float frameDt) {
     return PerFrameFactor(std::clamp(double(motionDecay), 0.0, 0.999), frameDt);
 }
 
-// Weight of the new value in the edge stabilisation: 1 − (0.9 · Edge_Smooth)^(60·frameDt).
+// Share of the old value the edge smoothing keeps per frame: (0.9 · Edge_Smooth)^(60·frameDt)
+// in double precision, with Edge_Smooth taken into 0 … 1 first. Hosts store values
+// outside the range; below it the power has no real value, above it the old value would
+// weigh more than 1 and edges would never settle.
+inline double EdgeSmoothKeep(float edgeSmooth, float frameDt) {
+    const double es = edgeSmooth > 0.0f ? std::min(double(edgeSmooth), 1.0) : 0.0;
+    return es > 0.0 ? std::pow(0.9 * es, 60.0 * double(frameDt)) : 0.0;
+}
+
+// Weight of the new value in the edge stabilisation: 1 − the share kept.
 // Even Edge_Smooth 1 keeps only 90 % of the old alpha per 1/60 s, so edges never freeze.
 inline float EdgeStabilisationAmin(float edgeSmooth, float frameDt) {
-    return 1.0f - PerFrameFactor(0.9 * double(edgeSmooth), frameDt);
+    return float(1.0 - EdgeSmoothKeep(edgeSmooth, frameDt));
 }
 
 // Weight of the new value in the mask-field smoothing: as the edge stabilisation, but no

@@ -19,7 +19,11 @@ bool RevealField::Compile() {
 
 bool RevealField::Allocate(int width, int height) {
     warm_.Restart();
-    return targets_.Allocate(width, height, GL_RGBA8);
+    if (!targets_.Allocate(width, height, GL_RGBA8)) return false;
+    // The pass reads the current member before it has written it.
+    ClearTarget(targets_.Current());
+    ClearTarget(targets_.Other());
+    return true;
 }
 
 bool RevealField::Run(const ffglex::FFGLScreenQuad& quad, GLuint curTex, GLuint prevTex, int w, int h,

@@ -30,8 +30,8 @@ public:
     bool IsCompiled() const { return program_.IsReady(); }
     bool CompileFailed() const { return compileFailed_; }
 
-    // Releases and makes both targets (RGBA8, w × h) and restarts the warm-up; on failure
-    // both are released and the answer is false.
+    // Releases and makes both targets (RGBA8, w × h, cleared to 0) and restarts the
+    // warm-up; on failure both are released and the answer is false.
     bool Allocate(int width, int height);
     bool HasTargets() const { return targets_.HasTargets(); }
     void RestartWarmUp() { warm_.Restart(); }

@@ -4,7 +4,9 @@
 
 namespace fields {
 
-// Output (history, raw motion, 0, 1), in the input's texture space.
+// Output (history, raw motion, 0, 1), in the input's texture space. While warming up
+// (warm 0) the trail is not carried: it was made at another time, before reveal switched
+// off or the stabilised input restarted.
 inline constexpr const char* kRevealFS = R"(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
@@ -40,7 +42,7 @@ void main()
 	                   + texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r
 	                   + texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r
 	                   + texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
-	float h = max( raw, hb * decay );
+	float h = warm > 0.5 ? max( raw, hb * decay ) : raw;
 	fragColor = vec4( h, raw, 0.0, 1.0 );
 }
 )";

@@ -1,13 +1,19 @@
-// The per-frame pipeline of FXBase: stages "stab", "fields", "main", "blit" and "debris".
+// The per-frame pipeline of FXBase: stages "stab", "fields", "main", "blit" and "debris";
+// the optional "hist", "pre" and "state" stages are in service_stages.cpp and the debris
+// step in debris_stage.cpp.
 //
 // The frame reads the host's input, builds the analysis fields at 480 texels wide, draws
 // the effect program at the render scale and brings the picture into the host's
 // framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
 // with the host's viewport, no program bound, texture unit 0 active and every unit it
-// used unbound. Blending, depth and scissor state are never touched.
+// used unbound. Offscreen passes run with blending, depth, scissor and the other
+// per-fragment state off and all channels written; the host's values are given back
+// before anything is drawn into its framebuffer, which is drawn with the host's state.
 #include "framework/fx_base.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
+#include "fields/frame_rate.h"
 #include "fields/pass_support.h"
 #include "framework/render_scale.h"
 #include "instrumentation/pass_timers.h"
@@ -15,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,7 +52,8 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     if (!frame || frame->numInputTextures == 0 || !frame->inputTextures) return FF_FAIL;
     const FFGLTextureStruct* inputRecord = frame->inputTextures[0];
     if (!platform::IsReadableMemory(inputRecord, sizeof(FFGLTextureStruct))) return FF_FAIL;
-    FFGLTextureStruct input = *inputRecord;
+    FFGLTextureStruct input;
+    std::memcpy(&input, inputRecord, sizeof(input));  // the host's record may sit at any address
     // A name that is no texture, or an empty picture, is no input: binding it would only
     // leave GL errors behind.
     if (input.Handle == 0 || input.Width == 0 || input.Height == 0 || !glIsTexture(input.Handle)) return FF_FAIL;
@@ -57,6 +65,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // 2. Field targets at 480 × fieldHeight.
     const FFGLViewportStruct& vp = GetViewport();
     fieldHeight = framework::FieldHeight(int(vp.width), int(vp.height));
+    ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
     // 4. Host viewport and render scale.
@@ -77,16 +86,23 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     frameMaxUV[1] = float(input.Height) / float(input.HardwareHeight);
 
     // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
+    revealRanThisFrame = false;
     const float es = ParamOr("Edge_Smooth", 0.8f);
-    const double smoothKeep = std::pow(0.9 * double(es), 60.0 * double(frameDt));
+    const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
     instrumentation::beginPassTimer(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
-    instrumentation::beginPassTimer(instrumentation::kPassHist);
-    instrumentation::beginPassTimer(instrumentation::kPassPre);
-    instrumentation::beginPassTimer(instrumentation::kPassState);
 
-    // 10. "main", 11. "blit" and 12. "debris".
+    // 7. "hist"; 8. "pre"; 9. "state": the optional services.
+    instrumentation::beginPassTimer(instrumentation::kPassHist);
+    RunHistoryStage();
+    instrumentation::beginPassTimer(instrumentation::kPassPre);
+    RunPreStage();
+    instrumentation::beginPassTimer(instrumentation::kPassState);
+    RunStateStage();
+    offscreenState.Restore();
+
+    // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
     instrumentation::beginPassTimer(instrumentation::kPassMain);
     RunMainStage();
     if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
@@ -158,7 +174,7 @@ void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoot
         stabilisation.Run(quad, input.Handle, amin);
         frameInput = stabilisation.Texture();
         if (runReveal)
-            revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
+            revealRanThisFrame = revealField.Run(quad, stabilisation.Texture(), stabilisation.PreviousTexture(), w, h, ParamOr("Motion_Sens", 0.6f), ParamOr("Motion_Decay", 0.92f), frameDt,
                             stabilisation.Warm() < 1);
     }
 }
@@ -208,8 +224,12 @@ void FXBase::RunMainStage() {
     // the debris render pass brings it into the host's framebuffer instead of the blit.
     const float debrisAmount = ParamOr("Debris", 0.f);
     const int materialRow = debris::MaterialRowFor(ParamOr("Material", 0.f), autoMaterial);
-    debrisUsedThisFrame =
-        materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+    {
+        // The set-up clears new state and atlas targets: offscreen work.
+        ffglex::ScopedOffscreenState offscreenState;
+        debrisUsedThisFrame =
+            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+    }
 
     bool scaled = false;
     if (!debrisUsedThisFrame && renderScale < kScaleFull) {
@@ -224,19 +244,22 @@ void FXBase::RunMainStage() {
     scaledUsedThisFrame = scaled;
 
     if (debrisUsedThisFrame) {
-        const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
-        if (ClearBeforeFullDraw()) fields::ClearTarget(picture);
         {
+            ffglex::ScopedOffscreenState offscreenState;
+            const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
+            fields::ClearTarget(picture);
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
+        // No blit while the debris is active: the render pass brings the picture in.
         instrumentation::beginPassTimer(instrumentation::kPassBlit);
         instrumentation::beginPassTimer(instrumentation::kPassDebris);
         RunDebrisStage(materialRow, debrisAmount);
     } else if (scaled) {
-        if (ClearBeforeFullDraw()) fields::ClearTarget(scaledTarget->target);
         {
+            ffglex::ScopedOffscreenState offscreenState;
+            fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -281,6 +304,7 @@ void FXBase::DrawMainPass() {
         BindTexture(kUnitInertiaField, physicsField.InertiaTexture());
         shader.Set("inertiaField", int(kUnitInertiaField));
     }
+    BindServiceInputs();
     glActiveTexture(GL_TEXTURE0);
 
     shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);
@@ -288,6 +312,11 @@ void FXBase::DrawMainPass() {
     if (scaledUsedThisFrame || debrisUsedThisFrame) shader.Set("resolution", float(renderWidth), float(renderHeight));
     shader.Set("beatClock", barCount + phase);
     if (genericInertia) shader.Set("fxInertiaPre", inertiaFilterRan ? 1.f : 0.f);
+    // Motion reveal is applied only over a reveal field written in this frame. When its
+    // pass could not run (program failed to build, a target could not be made), the
+    // wrapper sees motion mode off for this draw and the effect shows without reveal, the
+    // picture of a skipped feature; the parameter uniforms are sent afresh every frame.
+    if (motionRevealEnabled && !revealRanThisFrame) shader.Set("Motion_Mode", 0.f);
 
     if (brandEnabled) BindBrand(program);
     BeforeMainDraw();
@@ -295,6 +324,7 @@ void FXBase::DrawMainPass() {
     AfterMainDraw();
     if (brandEnabled) UnbindBrand();
 
+    UnbindServiceInputs();
     BindTexture(kUnitInertiaField, 0);
     BindTexture(kUnitRevealField, 0);
     BindTexture(kUnitPhysField, 0);

@@ -3,6 +3,7 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "framework/common_parameter_groups.h"
 #include "framework/shader_composition.h"
 #include "shaders/pass_vertex_shader.h"
 
@@ -56,6 +57,7 @@ void FXBase::SetupFramework(const std::string& effectText, int make3D, int autoM
     using ffglqs::ParamRange;
 
     autoMaterial = std::clamp(autoMaterialRow, 0, 9);
+    const unsigned firstCommon = GetParamCount();
 
     if (!GetParam("Motion_Sens")) {
         motionRevealEnabled = true;
@@ -87,6 +89,8 @@ void FXBase::SetupFramework(const std::string& effectText, int make3D, int autoM
     AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
 
     for (unsigned i = 0; i < GetParamCount(); ++i) SetParamDisplayName(i, WithSpaces(GetParamAt(i)->GetName()));
+    for (unsigned i = firstCommon; i < GetParamCount(); ++i)
+        SetParamGroup(i, framework::CommonParameterGroup(GetParamAt(i)->GetName()));
 
     framework::CompositionSwitches switches;
     switches.genericInertia = genericInertia;
@@ -107,10 +111,11 @@ float FXBase::ParamOr(const char* name, float fallback) const {
 FFResult FXBase::InitFramework() {
     if (!maskField.Compile()) return FF_FAIL;
     if (motionFieldEnabled && !motionField.Compile()) return FF_FAIL;
-    if (stateEnabled && !stateProgram.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(stateSource)))
+    if (stateEnabled && !statePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(stateSource)))
         return FF_FAIL;
-    if (preEnabled && !preProgram.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(preSource)))
+    if (preEnabled && !prePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(preSource)))
         return FF_FAIL;
+    if (historyCount > 0 && !echoHistory.Compile()) return FF_FAIL;
     if (!physicsField.Compile(genericInertia)) return FF_FAIL;
     if (!stabilisation.Compile()) return FF_FAIL;
     return FF_SUCCESS;
@@ -123,8 +128,9 @@ void FXBase::ReleaseFramework() {
     motionField.Release();
     physicsField.Release();
     blitProgram.FreeGLResources();
-    preProgram.FreeGLResources();
-    stateProgram.FreeGLResources();
+    echoHistory.Release();
+    prePass.Release();
+    statePass.Release();
     mainVariants.Release();
     framework::releaseSharedTarget(scaledTarget);
     debris.Release();

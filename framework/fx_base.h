@@ -12,12 +12,15 @@
 #include "ffgl/fbo.h"
 #include "ffgl/plugin.h"
 #include "ffgl/shader.h"
+#include "fields/echo_history.h"
 #include "fields/edge_stabilisation.h"
 #include "fields/mask_field.h"
 #include "fields/motion_field.h"
 #include "fields/physics_field.h"
+#include "fields/pre_pass.h"
 #include "fields/reveal_field.h"
 #include "framework/main_program_variants.h"
+#include "fields/state_pass.h"
 #include "framework/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
 
@@ -71,10 +74,13 @@ public:
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
     const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
     const fields::RevealField& GetRevealField() const { return revealField; }
-    const instrumentation::PerfRecord& GetPerfRecord() const { return perf; }
+    const fields::EchoHistory& GetEchoHistory() const { return echoHistory; }
+    const fields::PrePass& GetPrePass() const { return prePass; }
+    const fields::StatePass& GetStatePass() const { return statePass; }
     bool UsedDebrisTarget() const { return debrisUsedThisFrame; }
     const debris::DebrisSystem& GetDebris() const { return debris; }
     debris::DebrisSystem& DebrisForTesting() { return debris; }
+    const instrumentation::PerfRecord& GetPerfRecord() const { return perf; }
 
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
@@ -123,6 +129,13 @@ private:
     void RunStabStage(const FFGLTextureStruct& input, float es, double smoothKeep);
     void RunFieldStages(float es, double smoothKeep);
     void UpdateFrameInterval();
+    // Optional services (service_stages.cpp).
+    void RunHistoryStage();
+    void RunPreStage();
+    void RunStateStage();
+    fields::EffectPassInputs ServicePassInputs();
+    void BindServiceInputs();
+    void UnbindServiceInputs();
     void RunMainStage();
     void DrawMainPass();
     // Shortcut of the frame (frame_shortcuts.cpp). A pass that draws every pixel of a target needs it cleared first only when the
@@ -141,8 +154,6 @@ private:
 
     // Framework programs not owned by a field pass.
     ffglex::FFGLShader blitProgram;
-    ffglex::FFGLShader preProgram;
-    ffglex::FFGLShader stateProgram;
 
     // Analysis fields.
     fields::MaskField maskField;
@@ -155,6 +166,11 @@ private:
     framework::MainProgramVariants mainVariants;
     bool faithfulPaths = false;
     bool drewWithVariant = false;
+
+    // Optional services: past frames, pre pass, state memory.
+    fields::EchoHistory echoHistory;
+    fields::PrePass prePass;
+    fields::StatePass statePass;
 
     // Shared-target slots.
     framework::SharedTargetSlot scaledTarget = nullptr;
@@ -188,6 +204,7 @@ private:
     bool scaledUsedThisFrame = false;
     bool debrisUsedThisFrame = false;
     bool inertiaFilterRan = false;
+    bool revealRanThisFrame = false;  // the reveal field holds this frame's result
 
     // Performance log of this instance.
     instrumentation::PerfRecord perf;

@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace framework {
 
-int RoundHalfAway(double value) { return int(std::round(value)); }
+int RoundHalfAway(double value) {
+    // Host values reach here unclamped (option values such as 3e9, field heights of
+    // extreme viewports near 1e12); converting a double outside int's range is undefined,
+    // so such values saturate and NaN counts as 0.
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);
+    if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(rounded);
+}
 
 int FieldHeight(int viewportWidth, int viewportHeight) {
     const double w = std::max(1, viewportWidth);
     const double h = std::max(1, viewportHeight);
-    return std::max(kMinRenderSide, RoundHalfAway(h * kFieldWidth / w));
+    return std::clamp(RoundHalfAway(h * kFieldWidth / w), kMinRenderSide, kMaxFieldHeight);
 }
 
 float ChooseRenderScale(const float* renderScaleOption, int hostWidth, int hostHeight) {

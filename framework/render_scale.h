@@ -8,6 +8,9 @@ namespace framework {
 constexpr int kFieldWidth = 480;
 // Smallest render and field side, in pixels.
 constexpr int kMinRenderSide = 16;
+// Tallest field: that of a 1:2 portrait. Taller outputs (LED columns) share it, so the
+// fields never cost more than a 1:2 portrait's, whatever shape the host makes.
+constexpr int kMaxFieldHeight = 2 * kFieldWidth;
 // Main-pass pixel budget of the automatic scale: 3840 × 2160.
 constexpr double kAutoScalePixelBudget = 8294400.0;
 // The automatic scale does not reduce by less than 8 %.
@@ -15,10 +18,10 @@ constexpr double kAutoScaleThreshold = 0.92;
 // Outputs above this many render pixels low-pass the inertia displacement once per frame.
 constexpr double kBigOutputPixels = 4000000.0;
 
-// Nearest integer, halves away from zero.
+// Nearest integer, halves away from zero; values beyond int saturate, NaN gives 0.
 int RoundHalfAway(double value);
 
-// Field height for the FFGL viewport: max(1, H) × 480 / max(1, W), rounded, at least 16.
+// Field height for the FFGL viewport: max(1, H) × 480 / max(1, W), rounded, within 16 … 960.
 int FieldHeight(int viewportWidth, int viewportHeight);
 
 // The render scale for the "Render_Scale" option value (nullptr when the effect has no

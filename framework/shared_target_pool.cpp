@@ -3,14 +3,18 @@
 #include "platform/gl_api.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace framework {
 namespace {
 
-std::vector<SharedTarget*>& Pool() {
-    static std::vector<SharedTarget*>* pool = new std::vector<SharedTarget*>();  // lives as long as the process
-    return *pool;
+// A static object, not a heap one: when the host unloads the plugin the pool goes with
+// it, and entries still held then (instances never de-instantiated) are freed with it.
+// Their GL objects belong to contexts that may be gone, so nothing is released in GL.
+std::vector<std::unique_ptr<SharedTarget>>& Pool() {
+    static std::vector<std::unique_ptr<SharedTarget>> pool;
+    return pool;
 }
 
 bool Matches(const SharedTarget* e, const void* context, int width, int height) {
@@ -24,25 +28,25 @@ bool acquireSharedTarget(SharedTargetSlot& slot, int width, int height) {
     const void* context = platform::CurrentGLContext();
     if (Matches(slot, context, width, height)) return true;
     releaseSharedTarget(slot);
-    for (SharedTarget* e : Pool()) {
-        if (Matches(e, context, width, height)) {
+    for (const auto& e : Pool()) {
+        if (Matches(e.get(), context, width, height)) {
             ++e->references;
-            slot = e;
+            slot = e.get();
             return true;
         }
     }
-    auto* entry = new SharedTarget();
+    auto entry = std::make_unique<SharedTarget>();
     entry->context = context;
     entry->width = width;
     entry->height = height;
     entry->references = 1;
     if (width <= 0 || height <= 0 || !entry->target.Initialise(GLuint(width), GLuint(height), GL_RGBA8)) {
         entry->target.Release();
-        delete entry;
         return false;
     }
-    Pool().push_back(entry);
-    slot = entry;
+    SharedTarget* made = entry.get();
+    Pool().push_back(std::move(entry));
+    slot = made;
     return true;
 }
 
@@ -51,10 +55,10 @@ void releaseSharedTarget(SharedTargetSlot& slot) {
     slot = nullptr;
     if (!entry) return;
     if (--entry->references >= 1) return;
-    auto& pool = Pool();
-    pool.erase(std::remove(pool.begin(), pool.end(), entry), pool.end());
     entry->target.Release();
-    delete entry;
+    auto& pool = Pool();
+    pool.erase(std::remove_if(pool.begin(), pool.end(), [entry](const auto& e) { return e.get() == entry; }),
+               pool.end());
 }
 
 std::size_t SharedTargetPoolSize() { return Pool().size(); }

@@ -54,12 +54,15 @@ enum : GLenum {
     GL_STENCIL_TEST = 0x0B90,
     GL_VIEWPORT = 0x0BA2,
     GL_BLEND = 0x0BE2,
+    GL_COLOR_LOGIC_OP = 0x0BF2,
     GL_SCISSOR_BOX = 0x0C10,
     GL_SCISSOR_TEST = 0x0C11,
     GL_COLOR_CLEAR_VALUE = 0x0C22,
     GL_COLOR_WRITEMASK = 0x0C23,
     GL_UNPACK_ALIGNMENT = 0x0CF5,
     GL_PACK_ALIGNMENT = 0x0D05,
+    GL_MAX_TEXTURE_SIZE = 0x0D33,
+    GL_MAX_VIEWPORT_DIMS = 0x0D3A,
     GL_TEXTURE_2D = 0x0DE1,
     GL_TEXTURE_WIDTH = 0x1000,
     GL_TEXTURE_HEIGHT = 0x1001,
@@ -169,6 +172,7 @@ enum : GLenum {
     X(void, glClear, (GLbitfield mask))                                                            \
     X(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                            \
     X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a))                     \
+    X(void, glColorMaski, (GLuint buf, GLboolean r, GLboolean g, GLboolean b, GLboolean a))        \
     X(void, glCompileShader, (GLuint shader))                                                      \
     X(GLuint, glCreateProgram, (void))                                                             \
     X(GLuint, glCreateShader, (GLenum type))                                                       \
@@ -182,10 +186,12 @@ enum : GLenum {
     X(void, glDepthMask, (GLboolean flag))                                                         \
     X(void, glDetachShader, (GLuint program, GLuint shader))                                       \
     X(void, glDisable, (GLenum cap))                                                               \
+    X(void, glDisablei, (GLenum cap, GLuint index))                                                \
     X(void, glDisableVertexAttribArray, (GLuint index))                                            \
     X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count))                               \
     X(void, glDrawBuffers, (GLsizei n, const GLenum* bufs))                                        \
     X(void, glEnable, (GLenum cap))                                                                \
+    X(void, glEnablei, (GLenum cap, GLuint index))                                                 \
     X(void, glEnableVertexAttribArray, (GLuint index))                                             \
     X(void, glEndQuery, (GLenum target))                                                           \
     X(void, glEndTransformFeedback, (void))                                                        \
@@ -199,6 +205,7 @@ enum : GLenum {
     X(void, glGenTextures, (GLsizei n, GLuint * textures))                                         \
     X(void, glGenVertexArrays, (GLsizei n, GLuint * arrays))                                       \
     X(void, glGetBooleanv, (GLenum pname, GLboolean * data))                                       \
+    X(void, glGetBooleani_v, (GLenum target, GLuint index, GLboolean * data))                      \
     X(GLenum, glGetError, (void))                                                                  \
     X(void, glGetFloatv, (GLenum pname, GLfloat * data))                                           \
     X(void, glGetIntegerv, (GLenum pname, GLint * data))                                           \
@@ -220,6 +227,7 @@ enum : GLenum {
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name))                           \
     X(GLboolean, glIsBuffer, (GLuint buffer))                                                      \
     X(GLboolean, glIsEnabled, (GLenum cap))                                                        \
+    X(GLboolean, glIsEnabledi, (GLenum cap, GLuint index))                                         \
     X(GLboolean, glIsFramebuffer, (GLuint framebuffer))                                            \
     X(GLboolean, glIsProgram, (GLuint program))                                                    \
     X(GLboolean, glIsQuery, (GLuint id))                                                           \
@@ -281,6 +289,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glClear fx_glClear
 #define glClearColor fx_glClearColor
 #define glColorMask fx_glColorMask
+#define glColorMaski fx_glColorMaski
 #define glCompileShader fx_glCompileShader
 #define glCreateProgram fx_glCreateProgram
 #define glCreateShader fx_glCreateShader
@@ -294,10 +303,12 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glDepthMask fx_glDepthMask
 #define glDetachShader fx_glDetachShader
 #define glDisable fx_glDisable
+#define glDisablei fx_glDisablei
 #define glDisableVertexAttribArray fx_glDisableVertexAttribArray
 #define glDrawArrays fx_glDrawArrays
 #define glDrawBuffers fx_glDrawBuffers
 #define glEnable fx_glEnable
+#define glEnablei fx_glEnablei
 #define glEnableVertexAttribArray fx_glEnableVertexAttribArray
 #define glEndQuery fx_glEndQuery
 #define glEndTransformFeedback fx_glEndTransformFeedback
@@ -310,6 +321,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glGenTextures fx_glGenTextures
 #define glGenVertexArrays fx_glGenVertexArrays
 #define glGetBooleanv fx_glGetBooleanv
+#define glGetBooleani_v fx_glGetBooleani_v
 #define glGetError fx_glGetError
 #define glGetFloatv fx_glGetFloatv
 #define glGetIntegerv fx_glGetIntegerv
@@ -328,6 +340,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glGetUniformLocation fx_glGetUniformLocation
 #define glIsBuffer fx_glIsBuffer
 #define glIsEnabled fx_glIsEnabled
+#define glIsEnabledi fx_glIsEnabledi
 #define glIsFramebuffer fx_glIsFramebuffer
 #define glIsProgram fx_glIsProgram
 #define glIsQuery fx_glIsQuery

@@ -1,6 +1,9 @@
 // Storage for the loaded GL function pointers and the shared loading loop.
 #include "platform/gl_api.h"
 #include "platform/gl_proc_lookup.h"
+#if defined(FX_GL_FAULT_INJECTION)
+#include "platform/gl_fault_injection.h"
+#endif
 
 #include <atomic>
 
@@ -20,6 +23,9 @@ bool LoadGLFunctions() {
     if (!fx_##name) all = false;
     FXGL_FUNCTIONS(FXGL_LOAD_POINTER)
 #undef FXGL_LOAD_POINTER
+#if defined(FX_GL_FAULT_INJECTION)
+    if (all) InterposeGLFaults();
+#endif
     gLoaded = all;
     return all;
 }

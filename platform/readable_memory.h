@@ -1,13 +1,18 @@
-// A check that a pointer a host handed us points into mapped memory, so that a raw
-// number passed where a structure pointer belongs gets FF_FAIL instead of a crash.
+// Checks that a pointer a host handed us points into memory we may use, so that a raw
+// number, a stale pointer or a guard page passed where a structure belongs gets FF_FAIL
+// instead of a crash.
 #pragma once
 
 #include <cstddef>
 
 namespace platform {
 
-// True when every byte of [address, address + size) lies in mapped, readable memory.
-// Small values (below 64 KiB) are never valid pointers.
+// True when every byte of [address, address + size) can be read. Small values (below
+// 64 KiB) are never valid pointers; pages mapped without read access fail.
 bool IsReadableMemory(const void* address, std::size_t size);
+
+// True when every byte of [address, address + size) can be read and written: read-only
+// and no-access pages fail. The probe leaves the bytes as they were.
+bool IsWritableMemory(void* address, std::size_t size);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // Registration of the plugin with the FFGL layer: identifier "QC47", name
-// "Qori Cindervale", an effect speaking API 2.1, version 1.0.
+// "Qori Cindervale", an effect speaking API 2.1, version 1.0, with the graded test card
+// as its thumbnail.
 #include "ffgl/plugin_registration.h"
+#include "plugin/cindervale_thumbnail.h"
 #include "plugin/imag_cindervale.h"
 
 #include <new>
@@ -22,6 +24,7 @@ const PluginRegistration& RegisteredPlugin() {
         PluginInfoStruct{2, 1, {'Q', 'C', '4', '7'}, "Qori Cindervale", FF_EFFECT},
         PluginExtendedInfoStruct{1, 0, "", "", 0, nullptr},
         &CreateCindervale,
+        &plugin::CindervaleThumbnail,
     };
     return registration;
 }

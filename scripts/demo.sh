@@ -23,9 +23,10 @@ rm -rf "$out/compare" "$out/frames"
 mkdir -p "$out/compare" "$out/frames"
 
 # One pass through the plugin: input and output side by side, with motion reveal on and
-# debris in the effect's own material.
-"$render" "$plugin" --size "$size" --fps "$fps" --set "Material=Auto" --set "Motion Mode=Motion" \
-  --compare -o "$out/compare/compare_%04d.png"
+# debris in the effect's own material. Debris breaks off a keyed subject, so Scope goes to
+# Person: the demo figure's alpha is the key (at Full Frame nothing would spawn).
+"$render" "$plugin" --size "$size" --fps "$fps" --set "Material=Auto" --set "Debris=0.8" \
+  --set "Scope=Person" --set "Motion Mode=Motion" --compare -o "$out/compare/compare_%04d.png"
 
 width="${size%x*}"
 height="${size#*x}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 # Runs apt-get only when something is absent; needs root for that.
+#   install-deps.sh           the build, the Linux tests and the demo
+#   install-deps.sh windows   also Wine and a virtual X server, to run the Windows binaries
 set -euo pipefail
 
 packages=(
@@ -8,8 +10,16 @@ packages=(
   googletest libgtest-dev
   libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgl-dev
   libpng-dev ffmpeg time
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  clang libclang-rt-dev
 )
+
+# Wine's OpenGL goes through GLX on the X server, so Mesa's GLX comes too.
+windows_test_packages=(wine wine64 xvfb xauth libgl1 libglx-mesa0 libgl1-mesa-dri)
+
+if [ "${1:-}" = "windows" ]; then
+  packages+=("${windows_test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,10 @@ uniform float fxInertiaPre;
 // or nine golden-angle taps with a double-weight centre), capped at 0.02 uv and faded in
 // between 0.0015 and 0.005 uv so a body at rest does not jitter. The taps' x offsets are
 // scaled by height / width so they lie on a circle on screen.
+// The steps after the effect (studio relief, reveal, brand) work on its guarded colour but
+// may leave the premultiplied range, and hosts store parameters unclamped: the reveal
+// weight stays within 0 … 1 and each step's result passes the output guard again. When no
+// step runs, the effect's own (guarded) result goes out as it is.
 const char* const kMainWrapperFS = R"(
 void main()
 {
@@ -45,16 +49,16 @@ void main()
     fxMainQor();
 #if FX_MAKE_3D
     if (Studio_3D > 0.001)
-        fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+        fragColor = safePM(make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7));
 #endif
 #if FX_MOTION_REVEAL
     if (Motion_Mode > 0.5 && Motion > 0.001) {
         float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
-        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
+        fragColor = safePM(mix(srcPM(uv0), fragColor, mix(1.0, mv, clamp(Motion, 0.0, 1.0))));
     }
 #endif
 #if FX_BRAND
-    fragColor = brandScreen(fragColor, uv0);
+    fragColor = safePM(brandScreen(fragColor, uv0));
 #endif
 }
 )";

@@ -86,7 +86,8 @@ protected:
         return target.Read();
     }
 
-    // Swings the subject to and fro fast, `frames` frames starting at frame `first`.
+    // Where the subject is at a frame: it swings to and fro between x = 12 and 36, four
+    // pixels a frame.
     float Swing(int frame) const { return 12.f + 24.f * std::fabs(std::fmod(frame * 4.f / 24.f, 2.f) - 1.f); }
 
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
@@ -227,7 +228,8 @@ TEST_F(DebrisPipeline, MaterialNoneFreezesThePiecesAndSwitchingBackContinues) {
     }
     plugin.SetParamByName(inst, "Material", kFragment);
     plugin.SetParamByName(inst, "Debris", 0.001f);  // at the threshold: still off
-    Frame(inst, Swing(frame), frame, target), ++frame;
+    Frame(inst, Swing(frame), frame, target);
+    ++frame;
     EXPECT_FALSE(fx->UsedDebrisTarget());
     EXPECT_EQ(fx->GetDebris().FrameCount(), count);
     const Pieces frozen = debristest::ReadPieces(fx->GetDebris().State());
@@ -365,6 +367,19 @@ TEST_F(DebrisPipeline, APieceHasItsAtlasTileInItsBirthFrame) {
         }
     }
     EXPECT_GT(checked, 3);
+    EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+}
+
+TEST_F(DebrisPipeline, TheClockWrapsAtFourThousandNinetySixSecondsAndTheStepCountWraps) {
+    HostTarget target(kW, kH);
+    FFInstanceID inst = NewInstance(kFragment);
+    FXBase* fx = Effect(inst);
+    Frame(inst, Swing(0), 0, target);
+    const float dt = fx->GetFrameDt();
+    fx->DebrisForTesting().SetClockForTesting(4096.f - 0.5f * dt, 0xFFFFFFFFu);
+    Frame(inst, Swing(0), 0, target);  // the same host time: dt stays 1/60
+    EXPECT_EQ(fx->GetDebris().FrameCount(), 0u);
+    EXPECT_NEAR(fx->GetDebris().Clock(), 0.5f * dt, 1e-3f);
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 

@@ -535,6 +535,61 @@ TEST(DebrisRender, QuantisedPiecesSnapToCellsOfTheirOwnSize) {
     EXPECT_GT(MaxDiff(frameAt(4.8f, 2.3f, 0.f), frameAt(4.2f, 2.3f, 0.f)), 0.3f) << "unsnapped pieces move";
 }
 
+// A still, face-on pixel piece over its uniform tile, against the lighting worked out by
+// hand: key light 0.34 + 0.8 · |n · Lk| with n = (0, 0, 1), room light from the picture
+// around the pixel, the light bounced off the floor, the piece's variety, the dimming of
+// far pieces and the thinning of pieces away from the subject's depth.
+TEST(DebrisRender, APieceIsLitByKeyRoomAndFloorLight) {
+    testsupport::MainContext();
+    constexpr int kPiece = 30;
+    float ptime = 0.f;
+    while (H21(float(kPiece), std::floor(ptime * 15.f)) < 0.4f) ptime += 1.f / 15.f;
+    const Rgba tile{0.6f, 0.4f, 0.2f, 1.f};
+    const float alb[3] = {std::round(0.6f * 255) / 255, std::round(0.4f * 255) / 255, std::round(0.2f * 255) / 255};
+    const float grey = std::round(0.4f * 255) / 255;
+    const float key = 0.34f + 0.8f * 0.6202f;
+    const float nearFloor = std::exp(-(0.5f - 0.03f) * 10.f);
+
+    struct Case {
+        float z, sd;
+        bool greyPicture;
+    };
+    const Case cases[] = {{0.f, 0.f, false}, {1.f, 0.f, false}, {-1.f, 0.5f, false}, {-0.5f, 0.2f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "z " << c.z << " sd " << c.sd << (c.greyPicture ? " grey" : ""));
+        State st;
+        Piece p;
+        p.x = 0.5f;
+        p.y = 0.5f;
+        p.size = 0.2f;
+        p.sd = c.sd;
+        p.z = c.z;
+        st.Set(kPiece, p);
+        Frame frame;
+        frame.state = &st;
+        frame.row = debris::kMaterialTable[9];
+        frame.row.mQuant = 0.f;  // centred on the frame, not on a grid cell
+        frame.ptime = ptime;
+        frame.atlas = MakeAtlas([&](int, int, int) { return tile; });
+        if (c.greyPicture) frame.picture = Image(kW, kH, {grey, grey, grey, 1});
+        const Field out = Render(frame);
+
+        float v = c.sd * 3.17f;
+        const float variety = 0.72f + 0.56f * (v - std::floor(v));
+        const float dimming = c.z > 0 ? 1.f - std::min(c.z * 0.18f, 0.45f) : 1.f;
+        const float coverage = 1.f - std::min(std::fabs(c.z) * 0.35f, 0.6f) * 0.35f;
+        const float env = c.greyPicture ? grey : 0.f;
+        const float floorLight = c.greyPicture ? grey * 0.25f * nearFloor : 0.f;
+        const float* got = out.At(kW / 2, kH / 2);
+        for (int ch = 0; ch < 3; ++ch) {
+            const float lit = std::min(alb[ch] * (key + env * 0.45f + floorLight), 1.f) * variety * dimming;
+            const float expected = lit * coverage + (c.greyPicture ? grey * (1 - coverage) : 0.f);
+            EXPECT_NEAR(got[ch], expected, 2e-3f) << "channel " << ch;
+        }
+        EXPECT_NEAR(got[3], c.greyPicture ? 1.f : coverage, 1e-4f);
+    }
+}
+
 TEST(DebrisRender, PixelPiecesBlinkOffInSomeSlots) {
     testsupport::MainContext();
     constexpr int kPiece = 7;

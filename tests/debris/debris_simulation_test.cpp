@@ -200,6 +200,32 @@ TEST_F(DebrisSimulationTest, LivingPieceFollowsTheModelOfTheUpdate) {
     }
 }
 
+TEST_F(DebrisSimulationTest, TurbulenceNudgesTheVelocityWithinItsBound) {
+    const debris::MaterialRow gas = Row(5);  // mTurb 0.25
+    auto still = gas;
+    still.mTurb = 0.f;
+    MakeFields(Open());
+    const Surroundings s = Open();
+    // Largest nudge per frame: half a unit of hash times mTurb × sqrt(dt) × 4, x over aspect.
+    const float bound = 0.5f * gas.mTurb * std::sqrt(s.dt) * 4.f;
+    float largest = 0.f;
+    for (int f = 0; f < 6; ++f) {
+        Pieces pieces(debris::kPieceCount);
+        pieces[kProbe] = Start(0.5f, 0.5f, 0.f, 0.f, -0.9f, 0.03f);
+        debristest::WritePieces(state, pieces);
+        Piece model = pieces[kProbe];
+        debristest::ModelLivePiece(model, still, s);
+        Step(s, gas);
+        const Piece gpu = debristest::ReadPieces(state)[kProbe];
+        const float dx = gpu.vx - model.vx, dy = gpu.vy - model.vy;
+        EXPECT_LE(std::fabs(dx), bound / s.aspect + 1e-5f);
+        EXPECT_LE(std::fabs(dy), bound + 1e-5f);
+        EXPECT_NEAR(gpu.px, model.px, 1e-5f) << "the nudge moves the piece from the next frame on";
+        largest = std::max(largest, std::max(std::fabs(dx) * s.aspect, std::fabs(dy)));
+    }
+    EXPECT_GT(largest, 0.1f * bound) << "turbulence is there";
+}
+
 TEST_F(DebrisSimulationTest, DepthStaysWithinItsLimits) {
     struct DepthCase {
         float vz, limit;

@@ -77,6 +77,27 @@ TEST_F(GLObjects, RenderTargetsAreLinearClampedAndSingleUse) {
     EXPECT_EQ(empty.GetGLID(), 0u);
 }
 
+// A size the driver cannot make is refused before GL is asked, so no GL error of ours is
+// left for the host to find.
+TEST_F(GLObjects, RenderTargetBeyondTheTextureSizeLimitFailsWithoutAGLError) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    const GLuint tooBig = GLuint(maxSize) + 1;
+    const struct {
+        GLuint w, h;
+    } sizes[] = {{tooBig, 16}, {16, tooBig}, {tooBig, tooBig}, {0x80000000u, 16}};
+    for (const auto& size : sizes)
+        for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_RGBA16F)}) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " format 0x" << std::hex << format);
+            ffglex::FFGLFBO target;
+            EXPECT_FALSE(target.Initialise(size.w, size.h, format));
+            EXPECT_EQ(target.GetGLID(), 0u);
+            EXPECT_EQ(target.GetTextureID(), 0u);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+}
+
 TEST_F(GLObjects, ScreenQuadCoversTheViewportWithUvFromTheBottomLeft) {
     ffglex::FFGLScreenQuad quad;
     ASSERT_TRUE(quad.Initialise());

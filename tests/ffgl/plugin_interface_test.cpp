@@ -21,33 +21,34 @@ struct ExpectedParam {
     float defaultValue;
     float min, max;
     std::vector<std::string> labels;
+    const char* group;
 };
 
 const std::vector<ExpectedParam>& ExpectedTable() {
     static const std::vector<ExpectedParam> table = {
-        {"Amount", "Amount", FF_TYPE_STANDARD, 0.8f, 0, 1, {}},
-        {"Contrast", "Contrast", FF_TYPE_STANDARD, 0.35f, 0, 1, {}},
-        {"Saturation", "Saturation", FF_TYPE_STANDARD, 1.15f, 0, 2, {}},
-        {"Balance", "Balance", FF_TYPE_STANDARD, 0.5f, 0, 1, {}},
-        {"Volume_3D", "Volume 3D", FF_TYPE_STANDARD, 0.f, 0, 1, {}},
-        {"Mix", "Mix", FF_TYPE_STANDARD, 1.f, 0, 1, {}},
-        {"Motion_Mode", "Motion Mode", FF_TYPE_OPTION, 0.f, 0, 1, {"No Motion", "Motion"}},
-        {"Motion", "Motion", FF_TYPE_STANDARD, 1.f, 0, 1, {}},
-        {"Motion_Sens", "Motion Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}},
-        {"Motion_Decay", "Motion Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}},
-        {"Studio_3D", "Studio 3D", FF_TYPE_STANDARD, 0.f, 0, 1, {}},
-        {"Debris", "Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}},
-        {"Collide", "Collide", FF_TYPE_STANDARD, 1.f, 0, 1, {}},
-        {"Ground", "Ground", FF_TYPE_STANDARD, 1.f, 0, 1, {}},
+        {"Amount", "Amount", FF_TYPE_STANDARD, 0.8f, 0, 1, {}, "Grade"},
+        {"Contrast", "Contrast", FF_TYPE_STANDARD, 0.35f, 0, 1, {}, "Grade"},
+        {"Saturation", "Saturation", FF_TYPE_STANDARD, 1.15f, 0, 2, {}, "Grade"},
+        {"Balance", "Balance", FF_TYPE_STANDARD, 0.5f, 0, 1, {}, "Grade"},
+        {"Volume_3D", "Volume 3D", FF_TYPE_STANDARD, 0.f, 0, 1, {}, "Grade"},
+        {"Mix", "Mix", FF_TYPE_STANDARD, 1.f, 0, 1, {}, "Grade"},
+        {"Motion_Mode", "Motion Mode", FF_TYPE_OPTION, 0.f, 0, 1, {"No Motion", "Motion"}, "Motion"},
+        {"Motion", "Motion", FF_TYPE_STANDARD, 1.f, 0, 1, {}, "Motion"},
+        {"Motion_Sens", "Motion Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}, "Motion"},
+        {"Motion_Decay", "Motion Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}, "Motion"},
+        {"Studio_3D", "Studio 3D", FF_TYPE_STANDARD, 0.f, 0, 1, {}, "Studio 3D"},
+        {"Debris", "Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}, "Debris"},
+        {"Collide", "Collide", FF_TYPE_STANDARD, 1.f, 0, 1, {}, "Debris"},
+        {"Ground", "Ground", FF_TYPE_STANDARD, 1.f, 0, 1, {}, "Debris"},
         {"Material", "Material", FF_TYPE_OPTION, 0.f, 0, 11,
          {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
-          "Sand Dust", "Digital"}},
-        {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}},
-        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.f, 0, 2, {}},
-        {"Scope", "Scope", FF_TYPE_OPTION, 0.f, 0, 1, {"Full Frame", "Person"}},
-        {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.f, 0, 1, {"Alpha (QorAlpha)", "Luma Key"}},
-        {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}},
-        {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.f, 0, 3, {"Auto", "Full", "75%", "50%"}},
+          "Sand Dust", "Digital"}, "Debris"},
+        {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}, "Subject"},
+        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.f, 0, 2, {}, "Inertia"},
+        {"Scope", "Scope", FF_TYPE_OPTION, 0.f, 0, 1, {"Full Frame", "Person"}, "Subject"},
+        {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.f, 0, 1, {"Alpha (QorAlpha)", "Luma Key"}, "Subject"},
+        {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}, "Subject"},
+        {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.f, 0, 3, {"Auto", "Full", "75%", "50%"}, "Render"},
     };
     return table;
 }
@@ -123,12 +124,21 @@ TEST_F(PluginInterface, ParameterTableAsTheHostSeesIt) {
         }
         EXPECT_EQ(plugin.Call(FF_GET_PARAMETER_VISIBILITY, i).UIntValue, 1u);
         EXPECT_EQ(plugin.Call(FF_GET_PARAMETER_USAGE, i).UIntValue, 0u);
-        char group[8] = {};
-        GetStringStruct groupRequest{i, group, 7};
-        EXPECT_EQ(plugin.CallPtr(FF_GET_PARAMETER_GROUP, &groupRequest).UIntValue, FF_SUCCESS);
-        EXPECT_STREQ(group, "");
+        // Groups read alike without and with an instance.
+        EXPECT_EQ(plugin.Group(nullptr, i), e.group);
+        EXPECT_EQ(plugin.Group(inst, i), e.group);
     }
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+}
+
+TEST_F(PluginInterface, GroupTextIsCutToTheHostsLengthWithoutATerminator) {
+    const int scope = plugin.ParamIndex("Scope");
+    ASSERT_GE(scope, 0);
+    char buffer[8];
+    std::memset(buffer, '#', sizeof(buffer));
+    GetStringStruct request{FFUInt32(scope), buffer, 3};
+    EXPECT_EQ(plugin.CallPtr(FF_GET_PARAMETER_GROUP, &request).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(std::string(buffer, sizeof(buffer)), "Sub#####");
 }
 
 TEST_F(PluginInterface, DisplayTextIsPrintfFloatCutTo16Characters) {

@@ -85,6 +85,26 @@ TEST_F(EdgeStabilisationTest, EasesAlphaTakesJumpsAndKeepsColourOfVanishingEdges
     }
 }
 
+// The stabilised input keeps 8 bits per channel: an eased step below one level would round
+// back to where it started. The easing still reaches its target, up or down, in a bounded
+// number of frames.
+TEST_F(EdgeStabilisationTest, EasingReachesItsTargetExactlyInEightBits) {
+    const struct {
+        float edgeSmooth;
+        float from, to;  // alpha in 8-bit levels
+    } cases[] = {{0.8f, 2, 0}, {1.0f, 4, 0}, {1.0f, 40, 0}, {1.0f, 128, 131}, {1.0f, 131, 128}, {0.8f, 250, 255}};
+    const float dt = 1.0f / 60.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Edge_Smooth " << c.edgeSmooth << " from " << c.from << " to " << c.to);
+        const float amin = fields::EdgeStabilisationAmin(c.edgeSmooth, dt);
+        ASSERT_TRUE(stab.Allocate(kW, kH));
+        for (int i = 0; i < 3; ++i) RunImage(Image(kW, kH, Premultiplied(1, 1, 1, c.from * kByte)), amin);
+        Field f;
+        for (int i = 0; i < 40; ++i) f = RunImage(Image(kW, kH, Premultiplied(1, 1, 1, c.to * kByte)), amin);
+        EXPECT_EQ(std::lround(f.At(3, 3, 3) * 255.f), std::lround(c.to));
+    }
+}
+
 TEST_F(EdgeStabilisationTest, WarmUpFramesPassTheInputThroughTexelForTexel) {
     // Edge_Smooth 1 would otherwise hold most of the previous alpha.
     const float amin = fields::EdgeStabilisationAmin(1.0f, 1.0f / 60.0f);

@@ -143,6 +143,24 @@ TEST_F(RevealFieldTest, WarmUpOfItselfOrOfTheStabilisationKeepsRawAtZero) {
     EXPECT_EQ(Compare(still, changed).MaxAbs(1), 0.0f) << "after a restart";
 }
 
+// A restart means the trail belongs to another time (reveal was off, or the stabilised
+// input restarted): while warming up the pass writes no trail at all, and new targets
+// hold nothing before their first run.
+TEST_F(RevealFieldTest, WarmUpIgnoresTheOldTrailAndNewTargetsStartEmpty) {
+    const Image still(kW, kH, {0, 0, 0, 1});
+    const Image lit(kW, kH, {1, 1, 1, 1});
+    ASSERT_TRUE(reveal.Allocate(kW, kH));
+    EXPECT_EQ(fieldtest::Read(reveal.Texture()).MaxAbs(0), 0.0f) << "new target";
+    WarmUp(still);
+    ASSERT_NEAR(Compare(still, lit).At(6, 6, 0), 1.0f, kByte);
+    reveal.RestartWarmUp();
+    EXPECT_EQ(Compare(still, still).MaxAbs(0), 0.0f) << "first warm-up run after the restart";
+    EXPECT_EQ(Compare(still, still).MaxAbs(0), 0.0f) << "second warm-up run";
+
+    ASSERT_NEAR(Compare(still, lit).At(6, 6, 0), 1.0f, kByte);
+    EXPECT_EQ(Compare(still, still, 0.6f, 0.92f, false).MaxAbs(0), 0.0f) << "stabilisation warming up";
+}
+
 TEST_F(RevealFieldTest, TrailDecaysByTheFrameDecay) {
     const Image still(kW, kH, {0, 0, 0, 1});
     WarmUp(still);

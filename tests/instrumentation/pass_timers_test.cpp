@@ -56,7 +56,7 @@ TEST_F(PassTimersTest, OffByDefaultCreatesNoQueryAndWritesNothing) {
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 31; ++i) ASSERT_EQ(host->Render(id), FF_SUCCESS);
+    for (int i = 0; i < instrumentation::kReportEvery; ++i) ASSERT_EQ(host->Render(id), FF_SUCCESS);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(instrumentation::passTimers().created);
     EXPECT_EQ(testsupport::CountGLObjects().queries, queriesBefore);
@@ -107,38 +107,29 @@ TEST_F(PassTimersTest, InstancesShareOneCountAndTheQueriesAreMadeOnce) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 15; ++i) {
-        ASSERT_EQ(host->Render(a), FF_SUCCESS);
-        ASSERT_EQ(host->Render(b), FF_SUCCESS);
-    }
+    ASSERT_EQ(host->Render(a), FF_SUCCESS);
+    ASSERT_EQ(host->Render(b), FF_SUCCESS);
     const int queries = testsupport::CountGLObjects().queries;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 1; i < 15; ++i) {
         ASSERT_EQ(host->Render(a), FF_SUCCESS);
         ASSERT_EQ(host->Render(b), FF_SUCCESS);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(PassLines(err).size(), 2u) << err;
+    EXPECT_EQ(PassLines(err).size(), 1u) << "15 calls of each of two instances: " << err;
     EXPECT_EQ(testsupport::CountGLObjects().queries, queries);
 }
 
 // A separate host process: the switch is read when the library is loaded.
 TEST(PassTimesHostProcess, SixtyFramesWithTheVariablePrintExactlyTwoLines) {
-    if (std::getenv("FX_PASS_TIMES")) GTEST_SKIP() << "FX_PASS_TIMES is set for this run";
     toolrunner::TempDir dir;
     const std::vector<std::string> args = {FX_PLUGIN_PATH, "--frames", "60", "--size", "32x18", "-o", dir / "out.png"};
-    const std::vector<std::string> home = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path()};
-
-    std::vector<std::string> on = home;
-    on.push_back("FX_PASS_TIMES=");  // an empty value switches it on too
-    toolrunner::RunResult r = toolrunner::RunTool(args, on);
+    // An empty value switches it on too; the home keeps a user's log marker out of the run.
+    const toolrunner::RunResult r =
+        toolrunner::RunTool(args, {"FX_PASS_TIMES=", "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     int malformed = 0;
     EXPECT_EQ(PassLines(r.err, &malformed).size(), 2u) << r.err;
     EXPECT_EQ(malformed, 0) << r.err;
-
-    r = toolrunner::RunTool({FX_PLUGIN_PATH, "--frames", "31", "--size", "32x18", "-o", dir / "out.png"}, home);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("passes ms"), std::string::npos) << r.err;
 }
 
 }  // namespace

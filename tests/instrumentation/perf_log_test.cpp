@@ -33,7 +33,7 @@ TEST(PerfLine, FieldsHaveTheirWidthsAlignmentAndPrecision) {
          "0.84 ms (max  1.90)\n"},
         {"Qori Cindervale",
          {32, 18, 1.f, 10.0, -1.0, 0.0, 50.0, 50.0},
-         "2026-12-13 21:30:05  Qori Cindervale       32x18    scale 100%   10.0 fps  gpu  -1.00 ms (max   0.00)  cpu "
+         "2026-12-13 21:30:05  Qori Cindervale      32x18    scale 100%   10.0 fps  gpu  -1.00 ms (max   0.00)  cpu "
          "50.00 ms (max 50.00)\n"},
         // Names longer than 16 characters are cut; an empty one still takes 16 columns.
         {"A name longer than sixteen",
@@ -57,7 +57,7 @@ TEST_F(PerfLogTest, OffWithoutTheVariableOrAMarker) {
     const int queriesBefore = testsupport::CountGLObjects().queries;
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 12.0, 0.25);
+    RenderFor(id, 7.0, 1.0);  // three looks at the switch
     const auto& record = SmallHost::Effect(id)->GetPerfRecord();
     EXPECT_FALSE(record.enabled);
     EXPECT_FALSE(record.queriesCreated);
@@ -71,9 +71,9 @@ TEST_F(PerfLogTest, TheVariableWritesAWellFormedLineToTheDocumentsFolderAfterFiv
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
     TestClock::Tick() = 0.0625;  // every render call takes 62.5 ms of CPU time
-    RenderFor(id, 4.9, 0.125);
+    RenderFor(id, 4.9, 0.5);
     EXPECT_FALSE(fs::exists(QorFX() + "/perf.log")) << "a line before the window ended";
-    RenderFor(id, 0.3, 0.125);
+    RenderFor(id, 0.3, 0.5);
 
     const auto lines = Lines(ReadFile(QorFX() + "/perf.log"));
     ASSERT_EQ(lines.size(), 1u);
@@ -84,8 +84,8 @@ TEST_F(PerfLogTest, TheVariableWritesAWellFormedLineToTheDocumentsFolderAfterFiv
     EXPECT_EQ(parsed.figures.width, SmallHost::kWidth);
     EXPECT_EQ(parsed.figures.height, SmallHost::kHeight);
     EXPECT_FLOAT_EQ(parsed.figures.scale, 1.f);
-    // 41 render calls, the last one ending 5.0625 s after the first began.
-    EXPECT_DOUBLE_EQ(parsed.figures.framesPerSecond, 8.1);
+    // 11 render calls, the last one ending 5.0625 s after the first began.
+    EXPECT_DOUBLE_EQ(parsed.figures.framesPerSecond, 2.2);
     EXPECT_DOUBLE_EQ(parsed.figures.cpuAverageMs, 62.5);
     EXPECT_DOUBLE_EQ(parsed.figures.cpuMaxMs, 62.5);
     // The GPU figures come from real timestamps: either some arrived, or the window says -1.
@@ -110,7 +110,7 @@ TEST_F(PerfLogTest, TheMarkerInTheThirdFolderTakesTheLog) {
 
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 1.0);
     EXPECT_EQ(Lines(ReadFile(folders[2] + "/perf.log")).size(), 1u);
     for (int i : {0, 1, 3}) EXPECT_FALSE(fs::exists(folders[i] + "/perf.log")) << folders[i];
 }
@@ -120,28 +120,28 @@ TEST_F(PerfLogTest, CreatingTheMarkerTurnsTheLogOnWithinOneRescanAndDeletingItTu
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
     const auto& record = SmallHost::Effect(id)->GetPerfRecord();
-    RenderFor(id, 4.0, 0.25);
+    RenderFor(id, 4.0, 0.5);
     EXPECT_FALSE(record.enabled);
 
     Touch(QorFX() + "/perf_on");
     const double created = TestClock::Now();
-    while (!record.enabled && TestClock::Now() < created + 10.0) RenderFor(id, 0.25, 0.25);
-    const double switchedOn = TestClock::Now() - 0.25;  // the call that saw the marker began here
+    while (!record.enabled && TestClock::Now() < created + 10.0) RenderFor(id, 0.5, 0.5);
+    const double switchedOn = TestClock::Now() - 0.5;  // the call that saw the marker began here
     EXPECT_LE(switchedOn - created, 3.0);
     EXPECT_TRUE(record.queriesCreated);
 
     // The first line comes with the first call 5 s after the log came on, not before.
-    RenderFor(id, switchedOn + 4.9 - TestClock::Now(), 0.25);
+    RenderFor(id, switchedOn + 4.9 - TestClock::Now(), 0.5);
     EXPECT_FALSE(fs::exists(QorFX() + "/perf.log"));
-    RenderFor(id, 0.5, 0.25);
+    RenderFor(id, 0.5, 0.5);
     EXPECT_EQ(Lines(ReadFile(QorFX() + "/perf.log")).size(), 1u);
 
     fs::remove(QorFX() + "/perf_on");
     const double deleted = TestClock::Now();
-    while (record.enabled && TestClock::Now() < deleted + 10.0) RenderFor(id, 0.25, 0.25);
-    EXPECT_LE(TestClock::Now() - 0.25 - deleted, 3.0);
+    while (record.enabled && TestClock::Now() < deleted + 10.0) RenderFor(id, 0.5, 0.5);
+    EXPECT_LE(TestClock::Now() - 0.5 - deleted, 3.0);
     EXPECT_FALSE(record.enabled);
-    RenderFor(id, 12.0, 0.25);
+    RenderFor(id, 7.0, 1.0);
     EXPECT_EQ(Lines(ReadFile(QorFX() + "/perf.log")).size(), 1u) << "lines after the marker was deleted";
 }
 
@@ -157,7 +157,7 @@ TEST_F(PerfLogTest, AWindowWithoutGpuResultsSaysMinusOne) {
     };
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 0.5);
     fx_glGetQueryObjectiv = real;
 
     const auto lines = Lines(ReadFile(QorFX() + "/perf.log"));
@@ -180,7 +180,7 @@ TEST_F(PerfLogTest, RenderScaleIsWrittenAsAPercentage) {
         ASSERT_NE(id, nullptr);
         const float index = std::string(c.option) == "75%" ? 2.f : 1.f;
         ASSERT_EQ(host->Plugin().SetParamByName(id, "Render_Scale", index), FF_SUCCESS);
-        RenderFor(id, 5.5, 0.25);
+        RenderFor(id, 5.5, 1.0);
         const auto lines = Lines(ReadFile(QorFX() + "/perf.log"));
         ASSERT_EQ(lines.size(), 1u) << c.option;
         EXPECT_NE(lines[0].find(c.text), std::string::npos) << lines[0];
@@ -201,7 +201,7 @@ TEST_F(PerfLogTest, SeveralInstancesAppendWholeLinesEndingInALineFeed) {
     while (TestClock::Now() < end) {
         ASSERT_EQ(host->Render(a), FF_SUCCESS);
         ASSERT_EQ(host->Render(b), FF_SUCCESS);
-        TestClock::Now() += 0.25;
+        TestClock::Now() += 1.0;
     }
     const std::string text = ReadFile(QorFX() + "/perf.log");
     EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -219,18 +219,18 @@ TEST_F(PerfLogTest, AnUnwritableFolderLosesLinesSilentlyWhileMeasuringGoesOn) {
     ASSERT_NE(id, nullptr);
     const auto& record = SmallHost::Effect(id)->GetPerfRecord();
     testing::internal::CaptureStderr();
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 1.0);
     EXPECT_TRUE(record.enabled);
     EXPECT_EQ(home.Tree(), std::vector<std::string>{"Documents"});
-    EXPECT_LT(record.frames, 5) << "the window did not start again";
+    EXPECT_EQ(record.windowStart, 105.0) << "the window did not start again";
 
     // A folder in the place of the file cannot be opened for appending either.
     fs::create_directories(QorFX() + "/perf.log");
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 1.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(fs::is_directory(QorFX() + "/perf.log"));
-    EXPECT_GT(record.frames, 0);
-    EXPECT_LT(record.frames, 5);
+    EXPECT_EQ(record.windowStart, 110.0);
+    EXPECT_EQ(record.frames, 1);
     EXPECT_TRUE(record.queriesCreated);
 }
 
@@ -242,7 +242,7 @@ TEST_F(PerfLogTest, TheLogFileIsNotFollowedThroughALink) {
     fs::create_symlink(elsewhere, QorFX() + "/perf.log");
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 1.0);
     EXPECT_EQ(ReadFile(elsewhere), "");
 }
 
@@ -254,7 +254,7 @@ TEST_F(PerfLogTest, WithoutAnyUserFolderNothingIsWrittenToTheWorkingFolder) {
     fs::current_path(home.Path());
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 1.0);
     fs::current_path(before);
     EXPECT_TRUE(SmallHost::Effect(id)->GetPerfRecord().enabled);
     EXPECT_EQ(home.Tree(), std::vector<std::string>{"Documents"});

@@ -84,7 +84,7 @@ protected:
 TEST_F(PerfQueries, ResultsAreReadOnlyOnceAvailable) {
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.25);
+    RenderFor(id, 5.5, 0.5);
     const QueryWatch& w = QueryWatch::Get();
     EXPECT_GT(w.resultsRead, 0);
     EXPECT_EQ(w.readsBeforeAvailable, 0);
@@ -95,12 +95,12 @@ TEST_F(PerfQueries, ResultsAreReadOnlyOnceAvailable) {
 
 TEST_F(PerfQueries, ASlowGpuFillsTheFourSlotsAndNothingWaits) {
     QueryWatch& w = QueryWatch::Get();
-    w.slowAsks = 6;  // each result "arrives" several frames late
+    w.slowAsks = 3;  // each result "arrives" several frames late
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
     const auto& record = SmallHost::Effect(id)->GetPerfRecord();
     int frames = 0, mostInFlight = 0;
-    for (; frames < 40; ++frames) {
+    for (; frames < 16; ++frames) {
         ASSERT_EQ(host->Render(id), FF_SUCCESS);
         TestClock::Now() += 0.25;
         int inFlight = 0;

@@ -84,6 +84,13 @@ std::string PluginLibrary::DisplayName(FFInstanceID instance, FFUInt32 index) co
     return buffer;
 }
 
+std::string PluginLibrary::Group(FFInstanceID instance, FFUInt32 index) const {
+    char buffer[65] = {};
+    GetStringStruct request{index, buffer, 64};
+    if (CallPtr(FF_GET_PARAMETER_GROUP, &request, instance).UIntValue != FF_SUCCESS) return "<fail>";
+    return buffer;
+}
+
 FFUInt32 PluginLibrary::SetParam(FFInstanceID instance, FFUInt32 index, float value) const {
     SetParameterStruct s{};
     s.ParameterNumber = index;
@@ -301,6 +308,126 @@ GLenum DrainGLErrors() {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
         if (first == GL_NO_ERROR) first = e;
     return first;
+}
+
+const char* HostHabitName(HostHabit habit) {
+    switch (habit) {
+        case HostHabit::Careful: return "Careful";
+        case HostHabit::StateBoundOnEntry: return "StateBoundOnEntry";
+        case HostHabit::ErrorPendingOnEntry: return "ErrorPendingOnEntry";
+        case HostHabit::InstantiateBeforeInitialise: return "InstantiateBeforeInitialise";
+        case HostHabit::DeinitialiseWithInstancesAlive: return "DeinitialiseWithInstancesAlive";
+        case HostHabit::NoTimeBeatOrResize: return "NoTimeBeatOrResize";
+        case HostHabit::RecreateOnSizeChange: return "RecreateOnSizeChange";
+        case HostHabit::SetTimeByValue: return "SetTimeByValue";
+    }
+    return "?";
+}
+
+namespace {
+
+GLuint CompileHostProgram() {
+    const char* vs = "#version 410 core\nlayout(location = 0) in vec4 p;\nvoid main() { gl_Position = p; }\n";
+    const char* fs = "#version 410 core\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+    const GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(v, 1, &vs, nullptr);
+    glShaderSource(f, 1, &fs, nullptr);
+    glCompileShader(v);
+    glCompileShader(f);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDetachShader(program, v);
+    glDetachShader(program, f);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
+}  // namespace
+
+HabitHost::HabitHost(const PluginLibrary& plugin, HostHabit habit) : plugin_(plugin), habit_(habit) {
+    if (habit_ != HostHabit::StateBoundOnEntry) return;
+    program_ = CompileHostProgram();
+    glGenVertexArrays(1, &vertexArray_);
+    const float red[4] = {1.f, 0.f, 0.f, 1.f};
+    glGenTextures(1, &texture_);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(GL_RGBA8), 1, 1, 0, GL_RGBA, GL_FLOAT, red);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+}
+
+HabitHost::~HabitHost() {
+    End();
+    if (program_) glDeleteProgram(program_);
+    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+    if (texture_) glDeleteTextures(1, &texture_);
+}
+
+FFInstanceID HabitHost::Start(FFUInt32 width, FFUInt32 height) {
+    const bool initialiseFirst = habit_ != HostHabit::InstantiateBeforeInitialise;
+    // Such a host has just loaded the plugin: nothing has made the prototype yet.
+    if (!initialiseFirst) plugin_.Call(FF_DEINITIALISE, 0);
+    if (initialiseFirst && plugin_.Call(FF_INITIALISE_V2, 0).UIntValue != FF_SUCCESS) return nullptr;
+    instance_ = plugin_.Instantiate(width, height);
+    if (!initialiseFirst) plugin_.Call(FF_INITIALISE_V2, 0);
+    if (instance_ && habit_ == HostHabit::Careful) plugin_.Call(FF_CONNECT, 0, instance_);
+    return instance_;
+}
+
+FFUInt32 HabitHost::Frame(const FFGLTextureStruct& input, const HostTarget& target, double seconds, GLenum* hostError) {
+    switch (habit_) {
+        case HostHabit::NoTimeBeatOrResize: break;
+        case HostHabit::SetTimeByValue: {
+            const float asFloat = float(seconds);
+            FFUInt32 bits;
+            std::memcpy(&bits, &asFloat, sizeof(bits));
+            plugin_.Call(FF_SET_TIME, bits, instance_);
+            break;
+        }
+        default:
+            plugin_.SetTime(instance_, seconds);
+            plugin_.SetBeat(instance_, 120.f, float(std::fmod(seconds * 0.5, 1.0)));
+            break;
+    }
+    if (habit_ == HostHabit::DeinitialiseWithInstancesAlive) plugin_.Call(FF_DEINITIALISE, 0, instance_);
+    target.Bind();
+    if (habit_ == HostHabit::StateBoundOnEntry) {
+        glUseProgram(program_);
+        glBindVertexArray(vertexArray_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+    }
+    entry_ = CaptureGLState();
+    if (habit_ == HostHabit::ErrorPendingOnEntry) glEnable(GLenum(0x1234));  // careless core-profile call
+    const FFUInt32 result = plugin_.Process(instance_, &input, target.Fbo());
+    exit_ = CaptureGLState();
+    const GLenum error = DrainGLErrors();
+    if (hostError) *hostError = error;
+    if (habit_ == HostHabit::StateBoundOnEntry) {
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return result;
+}
+
+bool HabitHost::ChangeSize(FFUInt32 width, FFUInt32 height) {
+    if (habit_ == HostHabit::NoTimeBeatOrResize) return true;
+    if (habit_ != HostHabit::RecreateOnSizeChange) return plugin_.Resize(instance_, width, height) == FF_SUCCESS;
+    plugin_.Deinstantiate(instance_);
+    instance_ = plugin_.Instantiate(width, height);
+    return instance_ != nullptr;
+}
+
+void HabitHost::End() {
+    if (!instance_) return;
+    plugin_.Deinstantiate(instance_);
+    instance_ = nullptr;
+    plugin_.Call(FF_DEINITIALISE, 0);
 }
 
 }  // namespace testsupport

@@ -38,6 +38,8 @@ public:
     FFUInt32 ParamCount() const;
     std::string ParamName(FFUInt32 index) const;
     std::string DisplayName(FFInstanceID instance, FFUInt32 index) const;
+    // The group query, asked with the given instance (or none); "<fail>" when refused.
+    std::string Group(FFInstanceID instance, FFUInt32 index) const;
     FFUInt32 SetParam(FFInstanceID instance, FFUInt32 index, float value) const;
     float GetParam(FFInstanceID instance, FFUInt32 index) const;
     int ParamIndex(const std::string& name) const;  // −1 when absent
@@ -120,5 +122,51 @@ GLObjectCounts CountGLObjects(GLuint limit = 4096);
 
 // Drains pending GL errors; returns the first one (GL_NO_ERROR when none).
 GLenum DrainGLErrors();
+
+// Habits of real hosts that the plugin must work under.
+enum class HostHabit {
+    Careful,                         // initialise, instantiate, time, beat and resize calls, clean GL state
+    StateBoundOnEntry,               // a texture on unit 0, a program and a vertex array bound on entry
+    ErrorPendingOnEntry,             // a GL error of the host's own pending on entry (GL_INVALID_ENUM)
+    InstantiateBeforeInitialise,     // instantiates first, initialises later
+    DeinitialiseWithInstancesAlive,  // deinitialises while its instance still renders
+    NoTimeBeatOrResize,              // never sends time, beat or resize
+    RecreateOnSizeChange,            // a new instance instead of a resize
+    SetTimeByValue,                  // passes the time as a float by value, not a pointer to a double
+};
+const char* HostHabitName(HostHabit habit);
+
+// A host session with one habit: start, frames, a change of output size, end. The host's
+// own GL objects for its habits are made on construction and freed on destruction.
+class HabitHost {
+public:
+    HabitHost(const PluginLibrary& plugin, HostHabit habit);
+    ~HabitHost();
+    HabitHost(const HabitHost&) = delete;
+    HabitHost& operator=(const HabitHost&) = delete;
+
+    // Initialises and instantiates in the habit's order; null on failure.
+    FFInstanceID Start(FFUInt32 width, FFUInt32 height);
+    // One frame into the target (bound with its viewport), with the habit's calls and
+    // entry state around it. GL state the habit put in place is taken back afterwards;
+    // the host's own pending error, when the habit leaves one, is drained and returned in
+    // *hostError.
+    FFUInt32 Frame(const FFGLTextureStruct& input, const HostTarget& target, double seconds,
+                   GLenum* hostError = nullptr);
+    // The output size changes: resize, or a new instance under RecreateOnSizeChange.
+    bool ChangeSize(FFUInt32 width, FFUInt32 height);
+    void End();
+    FFInstanceID Instance() const { return instance_; }
+    // The GL state just before and just after the plugin's process call of the last frame.
+    const GLStateSnapshot& EntryState() const { return entry_; }
+    const GLStateSnapshot& ExitState() const { return exit_; }
+
+private:
+    const PluginLibrary& plugin_;
+    HostHabit habit_;
+    FFInstanceID instance_ = nullptr;
+    GLuint program_ = 0, vertexArray_ = 0, texture_ = 0;
+    GLStateSnapshot entry_, exit_;
+};
 
 }  // namespace testsupport

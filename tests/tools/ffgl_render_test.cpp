@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -63,6 +64,28 @@ void ExpectFixtureOutput(const Picture& input, const Picture& actual, const Fixt
                               << expected[1] << "," << expected[2] << "," << expected[3];
         }
     EXPECT_EQ(bad, 0);
+}
+
+TEST(FfglRender, DemoClipStartsWhereAsked) {
+    TempDir dir;
+    const std::vector<std::string> common = {kFixture, "--set", "Strength=0", "--size", "48x27", "--fps", "10"};
+    std::vector<std::string> whole = common, late = common;
+    whole.insert(whole.end(), {"--frames", "13", "-o", dir / "whole_%02d.png"});
+    late.insert(late.end(), {"--start", "1.2", "--frames", "1", "-o", dir / "late.png"});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    ASSERT_EQ(RunTool(late).status, 0);
+    Picture thirteenth, started;
+    ASSERT_TRUE(ReadPicture(dir / "whole_12.png", &thirteenth));
+    ASSERT_TRUE(ReadPicture(dir / "late.png", &started));
+    EXPECT_EQ(started.rgba, thirteenth.rgba) << "the frame at 1.2 s";
+
+    // Only the demo clip has a timeline to start in.
+    const Picture input = Gradient(4, 3, false);
+    ASSERT_TRUE(WritePicture(dir / "in.png", input));
+    const RunResult r = RunTool({kFixture, "-i", dir / "in.png", "--start", "1", "-o", dir / "out.png"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("--start"), std::string::npos) << r.err;
+    EXPECT_NE(RunTool({kFixture, "--start", "-1", "-o", dir / "out.png"}).status, 0);
 }
 
 // Cells of one --list row: columns are separated by two or more spaces.
@@ -174,6 +197,22 @@ TEST(FfglRender, StatsReportTheTimePerFrameAndChangeNothingElse) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("3 frames of 6x5: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" ms per frame on average"), std::string::npos) << r.err;
+    Picture out;
+    ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
+    ExpectFixtureOutput(Gradient(6, 5, true), out, {});
+}
+
+// Frames due at 0, 0.25 and 0.5 s: the run cannot end sooner, and the pictures are the
+// same as without pacing.
+TEST(FfglRender, RealtimePacesFramesToTheWallClock) {
+    TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "in.png", Gradient(6, 5, true)));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r =
+        RunTool({kFixture, "-i", dir / "in.png", "--frames", "3", "--fps", "4", "--realtime", "-o", dir / "out.png"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(seconds, 0.5);
     Picture out;
     ASSERT_TRUE(ReadPicture(dir / "out.png", &out));
     ExpectFixtureOutput(Gradient(6, 5, true), out, {});
@@ -319,6 +358,8 @@ TEST(FfglRender, BadInputGivesOneErrorLineAndNoOutputFile) {
         {"unwritable output", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "no/such/dir/out.png"}; }, {}, "cannot write"},
         {"output is a folder", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d.path()}; }, {}, "cannot write"},
         {"output over input", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "./in.png"}; }, {}, "would overwrite the input"},
+        {"video without ffmpeg", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "-o", d / "out.mp4"}; }, {"PATH=/nonexistent"}, "cannot run ffmpeg: it is not installed or not on the PATH"},
+        {"instance lifetime leaves a GL error", [](const TempDir& d) { return std::vector<std::string>{kFixture, "-i", d / "in.png", "--lifetimes", "3", "--export-cube", d / "x.cube"}; }, {"FIXTURE_LEAVE_GL_ERROR=1"}, "instance lifetime 1 of 3: GL error 0x0500 was left pending"},
         {"unwritable LUT", [](const TempDir& d) { return std::vector<std::string>{kFixture, "--export-cube", d / "no/dir/x.cube"}; }, {}, "cannot write"},
     };
     for (const auto& c : cases) {

@@ -67,8 +67,9 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs ffgl-render with `args`, extra "NAME=VALUE" environment entries, and stdin closed.
-inline RunResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+// Runs argv[0] (looked up in PATH) with extra "NAME=VALUE" environment entries and stdin
+// closed, capturing its output.
+inline RunResult RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraEnv = {}) {
     static int counter = 0;
     const std::string base = fs::temp_directory_path().string() + "/ffgl-render-run-" + std::to_string(getpid()) +
                              "-" + std::to_string(counter++);
@@ -78,20 +79,25 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::vector
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv = {FX_RENDER_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // An extra entry replaces the inherited one of the same name (getenv finds the first).
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                          [&](const std::string& x) { return x.rfind(name, 0) == 0; });
+        if (!replaced) env.push_back(entry);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> cenv;
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
     RunResult result;
     pid_t pid = -1;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
+    if (posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -102,6 +108,13 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::vector
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
+}
+
+// Runs ffgl-render with `args`, extra "NAME=VALUE" environment entries, and stdin closed.
+inline RunResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> argv = {FX_RENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, extraEnv);
 }
 
 // Straight-alpha RGBA8, top row first, as in the files.

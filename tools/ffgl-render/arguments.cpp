@@ -24,7 +24,8 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 const char* UsageText() {
     return "usage: ffgl-render PLUGIN [options]\n"
-           "  --list                  print the parameter table (and go on if there is work)\n"
+           "  --list                  print the parameter table with groups (and go on if\n"
+           "                          there is work)\n"
            "  --set NAME=VALUE        set a parameter by name or display name; options also by\n"
            "                          label (\"Render Scale=50%\"); repeatable\n"
            "  -i, --input FILE        PNG still, numbered PNG sequence (f_%04d.png) or video;\n"
@@ -35,13 +36,24 @@ const char* UsageText() {
            "  --stats                 print the plugin's processing time per frame\n"
            "  --frames N              number of frames (a still is repeated N times)\n"
            "  --fps F                 host time step, frames per second (default 30)\n"
+           "  --realtime              render each frame when it is due at --fps, like a live host\n"
            "  --bpm B                 tempo that drives the bar phase (default 120)\n"
            "  --wall-clock            shader time follows the wall clock; by default it follows\n"
            "                          the host time (FX_DEMO_CLOCK is set for the plugin), so\n"
            "                          the same command writes the same files\n"
            "  --size WxH              size of the demo clip (default 320x180)\n"
+           "  --start S               begin the demo clip S seconds in (default 0)\n"
            "  --export-cube FILE      bake the current grade into a .cube 3D LUT\n"
-           "  --cube-size N           lattice points per axis of the LUT (default 33)\n";
+           "  --cube-size N           lattice points per axis of the LUT (default 33)\n"
+           "  --lifetimes N           first make, use once and destroy N instances; fails if one\n"
+           "                          of them leaves a GL error\n"
+           "\n"
+           "Debris (Qori Cindervale): pieces break off the outline of a keyed subject, so\n"
+           "they need \"Scope=Person\" and a subject with alpha (the demo clip has one) or\n"
+           "\"Mask Source=Luma Key\". With Scope at Full Frame the mask covers the whole\n"
+           "frame and nothing spawns. Example:\n"
+           "  ffgl-render QoriCindervale.so --set Scope=Person --set Material=Sparks \\\n"
+           "    --set Debris=1 -o sparks.mp4\n";
 }
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
@@ -78,6 +90,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->stats = true;
         } else if (arg == "--wall-clock") {
             options->wallClock = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
         } else if (arg == "--set") {
             if (!value(&v)) return false;
             options->settings.push_back(v);
@@ -91,6 +105,12 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             if (!value(&v)) return false;
             if (!ParsePositiveInt(v, 1000000, &options->frames)) {
                 *error = "--frames needs a whole number of at least 1, not \"" + v + "\"";
+                return false;
+            }
+        } else if (arg == "--lifetimes") {
+            if (!value(&v)) return false;
+            if (!ParsePositiveInt(v, 100000, &options->lifetimes)) {
+                *error = "--lifetimes needs a whole number of at least 1, not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--cube-size") {
@@ -107,6 +127,14 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
                 return false;
             }
             (arg == "--fps" ? options->fps : options->bpm) = number;
+        } else if (arg == "--start") {
+            if (!value(&v)) return false;
+            double number = 0.0;
+            if (!ParseNumber(v, &number) || number < 0 || number > 1e6) {
+                *error = "--start needs a number of seconds of at least 0, not \"" + v + "\"";
+                return false;
+            }
+            options->start = number;
         } else if (arg == "--size") {
             if (!value(&v)) return false;
             if (!ParseSize(v, &options->width, &options->height)) {

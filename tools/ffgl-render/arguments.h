@@ -14,11 +14,14 @@ struct Options {
     bool list = false;
     bool compare = false;
     bool stats = false;  // print the plugin's processing time per frame at the end
+    bool realtime = false;  // frames paced to the wall clock at `fps`
     bool help = false;
     // Leave the plugins' shader time on the wall clock instead of the host time.
     bool wallClock = false;
+    int lifetimes = 0;  // instances made, drawn once and destroyed before the job
     int frames = 0;  // 0: the whole input (one frame for a still, the demo's own length)
     double fps = 30.0;
+    double start = 0.0;  // seconds into the demo clip of its first frame
     double bpm = 120.0;
     int width = 320;  // size of the demo clip
     int height = 180;

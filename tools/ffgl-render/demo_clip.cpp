@@ -10,6 +10,10 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kWalkEnd = 1.5;     // s: full walking speed until here
 constexpr double kStopEnd = 1.9;     // s: slowed to a stand by here
 constexpr double kSwingStart = 2.3;  // s: arms begin to swing
+constexpr double kThrowStart = 3.0;  // s: both arms fling forward and up, fast enough to throw debris
+constexpr double kThrowUp = 0.18;    // s: time from the arms down to the arms raised
+constexpr double kThrowHold = 0.3;   // s: raised, then lowered again over 0.4 s
+constexpr double kThrowAngle = 2.5;  // rad from straight down: forward and up
 constexpr double kStrideHz = 1.1;    // steps per second (each leg)
 constexpr double kEdgePixels = 2.0;  // width of the soft alpha edge
 
@@ -47,6 +51,8 @@ double Smooth(double edge0, double edge1, double x) {
     return t * t * (3 - 2 * t);
 }
 
+double Lerp(double a, double b, double t) { return a + (b - a) * t; }
+
 // Distance walked by `t`: constant speed, then an even slow-down to a stand.
 double Walked(double t, double speed) {
     if (t <= kWalkEnd) return speed * t;
@@ -59,6 +65,8 @@ std::vector<Part> Pose(int width, int height, double t) {
     const double h = height;
     const double walking = 1.0 - Smooth(kWalkEnd, kStopEnd, t);
     const double swinging = Smooth(kSwingStart, kSwingStart + 0.4, t);
+    const double throwing = Smooth(kThrowStart, kThrowStart + kThrowUp, t) *
+                            (1.0 - Smooth(kThrowStart + kThrowUp + kThrowHold, kThrowStart + kThrowUp + kThrowHold + 0.4, t));
     const double phase = 2 * kPi * kStrideHz * std::min(t, kStopEnd);
     const double stride = 0.5 * walking * std::sin(phase);
     const double bob = 0.012 * h * walking * std::fabs(std::sin(phase));
@@ -66,14 +74,16 @@ std::vector<Part> Pose(int width, int height, double t) {
     const double groundY = 0.93 * h;
     const double thigh = 0.21 * h, shin = 0.21 * h, upperArm = 0.14 * h, foreArm = 0.13 * h;
     const Vec hip{0.12 * width + Walked(t, 0.22 * width), groundY - thigh - shin + bob};
-    const Vec shoulder = hip + Vec{0.02 * h, -0.27 * h};
+    // The throw leans the upper body forward.
+    const Vec shoulder = hip + Vec{0.02 * h + 0.05 * h * throwing, -0.27 * h + 0.015 * h * throwing};
     const Vec head = shoulder + Vec{0.015 * h, -0.115 * h};
 
     // Arms follow the legs while walking, then swing wide and fast once standing.
     const double swing = std::sin(2 * kPi * 1.3 * (t - kSwingStart));
-    const double armFront = -0.8 * stride + swinging * 1.5 * swing;
-    const double armBack = 0.8 * stride - swinging * 1.5 * swing;
-    const double elbowBend = 0.35 + 0.4 * swinging;
+    // The throw takes both arms from wherever the swing has them to raised in front.
+    const double armFront = Lerp(-0.8 * stride + swinging * 1.5 * swing, kThrowAngle, throwing);
+    const double armBack = Lerp(0.8 * stride - swinging * 1.5 * swing, kThrowAngle - 0.25, throwing);
+    const double elbowBend = Lerp(0.35 + 0.4 * swinging, 0.1, throwing);
 
     auto leg = [&](double angle, double kneeBend, double shade) {
         const Vec knee = Limb(hip, angle, thigh);
@@ -107,20 +117,21 @@ std::vector<Part> Pose(int width, int height, double t) {
 
 class DemoSource : public FrameSource {
 public:
-    DemoSource(int width, int height, double fps, int frames) : fps_(fps) {
+    DemoSource(int width, int height, double fps, int frames, double start) : fps_(fps), start_(start) {
         width_ = width;
         height_ = height;
-        frameCount_ = frames > 0 ? frames : std::max(1, int(std::lround(kDemoSeconds * fps)));
+        frameCount_ = frames > 0 ? frames : std::max(1, int(std::lround((kDemoSeconds - start) * fps)));
     }
     bool Next(Image* out, bool* end, std::string*) override {
         *end = next_ >= frameCount_;
         if (*end) return false;
-        *out = DrawDemoFrame(width_, height_, next_++ / fps_);
+        *out = DrawDemoFrame(width_, height_, start_ + next_++ / fps_);
         return true;
     }
 
 private:
     double fps_;
+    double start_;
     int next_ = 0;
 };
 
@@ -155,8 +166,8 @@ Image DrawDemoFrame(int width, int height, double seconds) {
     return image;
 }
 
-std::unique_ptr<FrameSource> OpenDemoSource(int width, int height, double fps, int frames) {
-    return std::make_unique<DemoSource>(width, height, fps, frames);
+std::unique_ptr<FrameSource> OpenDemoSource(int width, int height, double fps, int frames, double startSeconds) {
+    return std::make_unique<DemoSource>(width, height, fps, frames, startSeconds);
 }
 
 }  // namespace ffglrender

@@ -1,18 +1,21 @@
 // ffgl-render: a headless FFGL 2.x host. Loads a plugin through plugMain only, makes its own
-// OpenGL 4.1 core context through EGL (no display needed) and drives the plugin frame by
-// frame like a live-video host, reading and writing image and video files.
+// OpenGL 4.1 core context (EGL without a display on Linux, WGL on a hidden window on
+// Windows) and drives the plugin frame by frame like a live-video host, reading and
+// writing image and video files.
+#include "platform/file_system.h"
 #include "platform/gl_api.h"
-#include "platform/headless_egl.h"
 #include "tools/ffgl-render/arguments.h"
 #include "tools/ffgl-render/cube_export.h"
 #include "tools/ffgl-render/demo_clip.h"
 #include "tools/ffgl-render/frame_io.h"
+#include "tools/ffgl-render/lifetime_check.h"
 #include "tools/ffgl-render/output_file.h"
 #include "tools/ffgl-render/parameter_settings.h"
 #include "tools/ffgl-render/parameter_table.h"
 #include "tools/ffgl-render/plugin_host.h"
 #include "tools/ffgl-render/render_job.h"
 #include "tools/ffgl-render/sequence_pattern.h"
+#include "tools/ffgl-render/tool_gl_context.h"
 
 #include <sys/stat.h>
 
@@ -30,7 +33,11 @@ int Fail(const std::string& message) {
 }
 
 std::unique_ptr<FrameSource> OpenSource(const Options& o, std::string* error) {
-    if (o.input.empty()) return OpenDemoSource(o.width, o.height, o.fps, o.frames);
+    if (o.input.empty()) return OpenDemoSource(o.width, o.height, o.fps, o.frames, o.start);
+    if (o.start > 0) {
+        *error = "--start applies to the built-in demo clip only";
+        return nullptr;
+    }
     struct stat st;
     if (!IsSequencePattern(o.input) && stat(o.input.c_str(), &st) != 0) {
         *error = "cannot read '" + o.input + "': " + std::strerror(errno);
@@ -60,10 +67,7 @@ std::unique_ptr<FrameSink> OpenSink(const Options& o, int width, int height, std
 // follows the host time so its animated details do not depend on how fast this machine
 // renders; the variable must be in place before the plugin is loaded.
 void ChooseShaderClock(bool wallClock) {
-    if (wallClock)
-        unsetenv("FX_DEMO_CLOCK");
-    else
-        setenv("FX_DEMO_CLOCK", "1", 1);
+    platform::SetEnvironmentValue("FX_DEMO_CLOCK", wallClock ? nullptr : "1");
 }
 
 int Run(const Options& o) {
@@ -77,7 +81,7 @@ int Run(const Options& o) {
     auto library = PluginLibrary::Load(o.plugin, &error);
     if (!library) return Fail(error);
 
-    auto context = platform::EglContext::Create(&error);
+    auto context = ToolGLContext::Create(&error);
     if (!context || !context->MakeCurrent() || !platform::LoadGLFunctions())
         return Fail("cannot make an OpenGL 4.1 core context: " + (error.empty() ? "GL functions missing" : error));
 
@@ -104,10 +108,20 @@ int Run(const Options& o) {
             if (!set) return Fail("the plugin refused \"" + assignment + "\"");
         }
 
+        if (o.lifetimes > 0) {
+            Options firstFrame = o;
+            firstFrame.frames = 1;
+            auto frames = OpenSource(firstFrame, &error);
+            Image frame;
+            bool end = false;
+            if (!frames || !frames->Next(&frame, &end, &error)) return Fail(end ? "the input has no frame" : error);
+            if (!CheckInstanceLifetimes(*library, settings, frame, o.lifetimes, &error)) return Fail(error);
+        }
+
         if (source) {
             auto sink = OpenSink(o, o.compare ? width * 2 : width, height, &error);
             if (!sink) return Fail(error);
-            RenderJob job{o.fps, o.bpm, o.compare, o.stats};
+            RenderJob job{o.fps, o.bpm, o.compare, o.stats, o.realtime};
             if (!RenderClip(*instance, *source, *sink, job, &error)) status = Fail(error);
         }
         if (status == 0 && !o.cubeFile.empty()) {

@@ -19,10 +19,6 @@ void DiscardFile(const std::string& temporaryPath);
 // True when both paths name the same existing file (also through links or "./").
 bool SameFile(const std::string& a, const std::string& b);
 
-}  // namespace ffglrender
-
-namespace ffglrender {
-
 // Fails with a clear message when no file can be created next to `finalPath` (missing
 // folder, no permission), so a job stops before it renders anything.
 bool CheckWritable(const std::string& finalPath, std::string* error);

@@ -9,8 +9,12 @@
 namespace ffglrender {
 
 void PrintParameterTable(const PluginLibrary& library, const std::vector<ParameterInfo>& table, FILE* out) {
+    // The group column appears only for plugins that name groups.
+    const bool groups =
+        std::any_of(table.begin(), table.end(), [](const ParameterInfo& p) { return !p.group.empty(); });
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"#", "name", "display name", "type", "range", "default", "options"});
+    if (groups) rows.back().insert(rows.back().begin() + 1, "group");
     for (const ParameterInfo& p : table) {
         std::string range = "-", def, options;
         if (p.IsText()) {
@@ -22,6 +26,7 @@ void PrintParameterTable(const PluginLibrary& library, const std::vector<Paramet
         for (size_t i = 0; i < p.labels.size(); ++i) options += (i ? " | " : "") + p.labels[i];
         rows.push_back({std::to_string(p.index), p.name, p.displayName, ParameterTypeName(p.type), range, def,
                         options});
+        if (groups) rows.back().insert(rows.back().begin() + 1, p.group.empty() ? "-" : p.group);
     }
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)

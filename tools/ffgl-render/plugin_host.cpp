@@ -1,6 +1,5 @@
 #include "tools/ffgl-render/plugin_host.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -73,16 +72,13 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
         *error = "cannot load plugin '" + path + "': " + std::strerror(errno);
         return nullptr;
     }
-    // A bare file name would make dlopen search the library path instead of this folder.
-    const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
     std::unique_ptr<PluginLibrary> library(new PluginLibrary());
     library->path_ = path;
-    library->handle_ = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library->handle_) {
+    if (!library->file_.Open(path, nullptr)) {
         *error = "'" + path + "' is not an FFGL plugin: it is not a loadable library";
         return nullptr;
     }
-    library->plugMain_ = reinterpret_cast<PlugMain>(dlsym(library->handle_, "plugMain"));
+    library->plugMain_ = reinterpret_cast<PlugMain>(library->file_.Symbol("plugMain"));
     if (!library->plugMain_) {
         *error = "'" + path + "' is not an FFGL plugin: it exports no plugMain";
         return nullptr;
@@ -111,7 +107,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
                              std::to_string(extended->PluginMinorVersion);
 
     using SetLogCallbackFn = void(FFGL_CALL*)(FFGLLogCallback);
-    if (auto setLog = reinterpret_cast<SetLogCallbackFn>(dlsym(library->handle_, "SetLogCallback")))
+    if (auto setLog = reinterpret_cast<SetLogCallbackFn>(library->file_.Symbol("SetLogCallback")))
         setLog(&PrintPluginLog);
 
     if (library->CallWith(FF_INITIALISE_V2, FFUInt32(0)).UIntValue != FF_SUCCESS) {
@@ -127,7 +123,6 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
 
 PluginLibrary::~PluginLibrary() {
     if (plugMain_) CallWith(FF_DEINITIALISE, FFUInt32(0));
-    if (handle_) dlclose(handle_);
 }
 
 FFMixed PluginLibrary::Call(FFUInt32 code, FFMixed input, FFInstanceID instance) const {
@@ -158,6 +153,10 @@ std::vector<ParameterInfo> PluginLibrary::Parameters(FFInstanceID instance) cons
         if (instance && CallWith(FF_GET_PARAMETER_DISPLAY_NAME, &query, instance).UIntValue == FF_SUCCESS)
             p.displayName = display;
         if (p.displayName.empty()) p.displayName = p.name;
+
+        char group[256] = {};
+        GetStringStruct groupQuery{i, group, sizeof group - 1};
+        if (CallWith(FF_GET_PARAMETER_GROUP, &groupQuery).UIntValue == FF_SUCCESS) p.group = group;
 
         const FFMixed def = CallWith(FF_GET_PARAMETER_DEFAULT, i);
         if (p.IsText()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ffgl/ffgl_abi.h"
+#include "platform/shared_library.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ struct ParameterInfo {
     FFUInt32 index = 0;
     std::string name;
     std::string displayName;  // the name when the plugin gives no display name
+    std::string group;        // empty when the plugin names no group
     FFUInt32 type = FF_TYPE_STANDARD;
     float minimum = 0.0f;
     float maximum = 1.0f;
@@ -60,7 +62,7 @@ public:
 private:
     PluginLibrary() = default;
     using PlugMain = FFMixed(FFGL_CALL*)(FFUInt32, FFMixed, FFInstanceID);
-    void* handle_ = nullptr;
+    platform::SharedLibrary file_;  // closed after the plugin is deinitialised
     PlugMain plugMain_ = nullptr;
     std::string path_, name_, summary_;
     FFUInt32 type_ = FF_EFFECT;

@@ -1,5 +1,6 @@
-// PNG files through libpng: any PNG is read as 8-bit straight RGBA; writing goes through a
-// temporary file so a failed write never leaves a partial PNG under the final name.
+// PNG files (libpng on Linux, a zlib-only codec on Windows): any PNG is read as 8-bit
+// straight RGBA; writing goes through a temporary file so a failed write never leaves a
+// partial PNG under the final name.
 #pragma once
 
 #include "tools/ffgl-render/image.h"

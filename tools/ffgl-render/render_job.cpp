@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace ffglrender {
 
@@ -26,6 +27,7 @@ bool RenderClip(PluginInstance& instance, FrameSource& source, FrameSink& sink, 
     Image input, output;
     double totalMs = 0.0, worstMs = 0.0;
     int timedFrames = 0;
+    const auto clipStart = std::chrono::steady_clock::now();
     for (int frame = 0;; ++frame) {
         bool end = false;
         if (!source.Next(&input, &end, error)) {
@@ -33,6 +35,11 @@ bool RenderClip(PluginInstance& instance, FrameSource& source, FrameSink& sink, 
             break;
         }
         const double seconds = frame / job.fps;
+        // Like a live host, which draws each frame when it is due: what the plugin measures
+        // by the wall clock (its performance log) then sees real seconds.
+        if (job.realtime)
+            std::this_thread::sleep_until(clipStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(seconds)));
         instance.SetTime(seconds);
         instance.SetBeat(float(job.bpm), BarPhase(seconds, job.bpm));
         surfaces.UploadInput(input);

@@ -14,6 +14,7 @@ struct RenderJob {
     double bpm = 120.0;
     bool compare = false;  // input and output side by side
     bool stats = false;    // report the time the plugin takes per frame
+    bool realtime = false; // hand out frames no faster than `fps` per second of wall time
 };
 
 // Needs a current GL context and an instance made at the source's size. On failure the

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
 
 namespace ffglrender {
 
@@ -32,8 +35,16 @@ public:
     bool Finish();
 
 private:
+#if defined(_WIN32)
+    void* process_ = nullptr;  // process and pipe handles
+    void* pipe_ = nullptr;
+#else
     pid_t pid_ = -1;
     int fd_ = -1;
+#endif
 };
+
+// What to tell the user when `program` (ffmpeg, ffprobe) is not installed.
+std::string ProgramMissingMessage(const std::string& program);
 
 }  // namespace ffglrender

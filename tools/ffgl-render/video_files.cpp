@@ -1,5 +1,6 @@
 // Video files through ffmpeg: decoding to raw RGBA on a pipe, and encoding raw RGBA from a
 // pipe. ffmpeg's own messages are discarded; failures become one line of ours.
+#include "platform/file_system.h"
 #include "tools/ffgl-render/frame_io.h"
 #include "tools/ffgl-render/output_file.h"
 #include "tools/ffgl-render/subprocess.h"
@@ -19,7 +20,7 @@ std::string Lowercase(std::string text) {
 
 std::string Extension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(platform::kPathSeparators);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     return Lowercase(path.substr(dot));
 }

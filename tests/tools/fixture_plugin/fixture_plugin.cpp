@@ -3,7 +3,8 @@
 // "Strength", scaled by "Gain", optionally tinted ("Tint_Mode"), premultiplied again; with
 // "Marker" on, the bottom framebuffer row is painted opaque green so that a host that
 // forgets GL's bottom-left origin is caught. FIXTURE_FAIL_INSTANTIATE in the environment
-// makes every instantiation fail. "Show_Time" paints every pixel with the host's clock:
+// makes every instantiation fail; FIXTURE_LEAVE_GL_ERROR makes every frame leave a GL
+// error behind. "Show_Time" paints every pixel with the host's clock:
 // red = host time in seconds, green = bar phase, blue = tempo / 1000.
 #include "ffgl/ffgl_abi.h"
 #include "platform/gl_api.h"
@@ -145,6 +146,8 @@ FFResult Process(Instance* instance, const ProcessOpenGLStruct* process) {
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
+    // A careless plugin: an invalid target leaves GL_INVALID_ENUM pending for the host.
+    if (std::getenv("FIXTURE_LEAVE_GL_ERROR")) glBindTexture(0x1234, 0);
     return FF_SUCCESS;
 }
 

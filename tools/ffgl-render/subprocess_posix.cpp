@@ -42,7 +42,7 @@ bool Subprocess::Start(const std::vector<std::string>& argv, Pipe pipe, Subproce
     ::close(childEnd);
     if (rc != 0) {
         ::close(ourEnd);
-        *error = "cannot run " + argv[0] + ": " + std::strerror(rc);
+        *error = rc == ENOENT ? ProgramMissingMessage(argv[0]) : "cannot run " + argv[0] + ": " + std::strerror(rc);
         return false;
     }
     process->pid_ = pid;

@@ -1,0 +1,210 @@
+// Soak: many instances of the built plugin in one context, thousands of frames each at
+// small sizes, with random in-range parameter changes, resizes, render-scale and material
+// changes. At regular checkpoints every instance renders one frame of a fixed
+// configuration; from the second checkpoint on, the live GL objects must be exactly those
+// of the first and the heap must not grow. Every frame must answer success with valid
+// premultiplied colour and leave no GL error.
+//
+//   soak [--instances N] [--frames N] [--checkpoint N] [--seed N]
+#include "tests/support/egl_context.h"
+#include "tests/support/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+int gInstances = 16, gFrames = 2000, gCheckpoint = 250;
+unsigned gSeed = 47;
+
+struct ParamInfo {
+    FFUInt32 index;
+    std::string name;
+    bool option;
+    float low, high;
+};
+
+std::vector<ParamInfo> ReadParams(const testsupport::PluginLibrary& plugin) {
+    std::vector<ParamInfo> params;
+    const FFUInt32 count = plugin.ParamCount();
+    for (FFUInt32 i = 0; i < count; ++i) {
+        ParamInfo p{i, plugin.ParamName(i), plugin.Call(FF_GET_PARAMETER_TYPE, i).UIntValue == FF_TYPE_OPTION, 0.f, 1.f};
+        if (p.option) {
+            p.high = float(plugin.Call(FF_GET_NUM_PARAMETER_ELEMENTS, i).UIntValue) - 1.f;
+        } else {
+            GetRangeStruct range{i, {0.f, 1.f}};
+            plugin.CallPtr(FF_GET_RANGE, &range);
+            p.low = range.range.min;
+            p.high = range.range.max;
+        }
+        params.push_back(p);
+    }
+    return params;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
+    testsupport::MainContext();
+    testsupport::DrainGLErrors();
+    testsupport::PluginLibrary plugin;
+    const auto params = ReadParams(plugin);
+    auto find = [&](const char* name) -> const ParamInfo& {
+        for (const auto& p : params)
+            if (p.name == name) return p;
+        ADD_FAILURE() << "no parameter " << name;
+        return params.front();
+    };
+    const ParamInfo& renderScale = find("Render_Scale");
+    const ParamInfo& material = find("Material");
+
+    // Small pictures of a few sizes, with alpha below one so colour above alpha shows. Wide
+    // ones keep the 480-texel-wide fields short (16 to 40 texels), so a long run stays quick.
+    const int sizes[][2] = {{64, 4}, {96, 4}, {48, 4}, {120, 4}};
+    std::vector<std::unique_ptr<testsupport::HostTexture>> inputs;
+    std::vector<std::unique_ptr<testsupport::HostTarget>> targets;
+    for (const auto& s : sizes) {
+        std::vector<float> px(size_t(s[0]) * s[1] * 4);
+        for (int y = 0; y < s[1]; ++y)
+            for (int x = 0; x < s[0]; ++x) {
+                float* p = &px[(size_t(y) * s[0] + x) * 4];
+                const float a = 0.3f + 0.7f * float(x) / float(s[0]);
+                p[0] = a * float(y) / float(s[1]);
+                p[1] = a * 0.5f;
+                p[2] = a * float(x % 3) / 2.f;
+                p[3] = a;
+            }
+        inputs.push_back(std::make_unique<testsupport::HostTexture>(s[0], s[1], px));
+        targets.push_back(std::make_unique<testsupport::HostTarget>(s[0], s[1]));
+    }
+
+    std::mt19937 random(gSeed);
+    std::vector<FFInstanceID> instances;
+    std::vector<int> sizeOf;
+    for (int i = 0; i < gInstances; ++i) {
+        const int s = i % 4;
+        instances.push_back(plugin.Instantiate(FFUInt32(sizes[s][0]), FFUInt32(sizes[s][1])));
+        ASSERT_NE(instances.back(), nullptr);
+        sizeOf.push_back(s);
+    }
+
+    // The instance's parameter values, for the message of a failed check.
+    auto describe = [&](int i) {
+        std::string text = "instance " + std::to_string(i) + " size " + std::to_string(sizes[sizeOf[size_t(i)]][0]) +
+                           "x" + std::to_string(sizes[sizeOf[size_t(i)]][1]) + ":";
+        for (const auto& p : params)
+            text += " " + p.name + "=" + std::to_string(plugin.GetParam(instances[size_t(i)], p.index));
+        return text;
+    };
+
+    double hostTime = 100.0;
+    auto renderFrame = [&](int i) {
+        const int s = sizeOf[size_t(i)];
+        const auto& target = *targets[size_t(s)];
+        target.Bind();
+        plugin.SetTime(instances[size_t(i)], hostTime);
+        const FFUInt32 result = plugin.Process(instances[size_t(i)], &inputs[size_t(s)]->Record(), target.Fbo());
+        ASSERT_EQ(result, FF_SUCCESS) << describe(i);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << describe(i);
+        const auto out = target.Read();
+        for (size_t p = 0; p < out.size(); p += 4)
+            for (size_t c = 0; c < 3; ++c)
+                // One step of 8-bit rounding apart is not colour above alpha.
+                ASSERT_LE(out[p + c], out[p + 3] + 1.5f / 255.f)
+                    << "colour above alpha at pixel " << p / 4 << ", channel " << c << "; " << describe(i);
+    };
+
+    testsupport::GLObjectCounts firstObjects;
+    size_t secondHeap = 0;
+    int checkpoints = 0;
+    for (int frame = 0; frame < gFrames; ++frame) {
+        hostTime += 1.0 / 60.0;
+        for (int i = 0; i < gInstances; ++i) {
+            FFInstanceID inst = instances[size_t(i)];
+            // A few changes per frame across the composition.
+            if (random() % 4 == 0) {
+                const ParamInfo& p = params[random() % params.size()];
+                const float v = p.option ? float(random() % (unsigned(p.high) + 1))
+                                         : p.low + (p.high - p.low) * float(random() % 1001) / 1000.f;
+                ASSERT_EQ(plugin.SetParam(inst, p.index, v), FF_SUCCESS) << p.name;
+            }
+            if (random() % 50 == 0) plugin.SetParam(inst, renderScale.index, float(random() % 4));
+            if (random() % 50 == 0) plugin.SetParam(inst, material.index, float(random() % (unsigned(material.high) + 1)));
+            if (random() % 100 == 0) {
+                sizeOf[size_t(i)] = int(random() % 4);
+                const int s = sizeOf[size_t(i)];
+                ASSERT_EQ(plugin.Resize(inst, FFUInt32(sizes[s][0]), FFUInt32(sizes[s][1])), FF_SUCCESS);
+            }
+            renderFrame(i);
+            if (HasFatalFailure()) return;
+        }
+
+        if ((frame + 1) % gCheckpoint != 0 && frame + 1 != gFrames) continue;
+        // Checkpoint: one fixed configuration everywhere, then count.
+        for (int i = 0; i < gInstances; ++i) {
+            plugin.SetParam(instances[size_t(i)], renderScale.index, 3.f);
+            plugin.SetParam(instances[size_t(i)], find("Motion_Mode").index, 1.f);
+            plugin.SetParam(instances[size_t(i)], find("Scope").index, 1.f);
+            plugin.SetParam(instances[size_t(i)], find("Edge_Smooth").index, 0.8f);
+            plugin.SetParam(instances[size_t(i)], find("Inertia").index, 1.f);
+            plugin.SetParam(instances[size_t(i)], material.index, 0.f);
+            sizeOf[size_t(i)] = i % 4;
+            plugin.Resize(instances[size_t(i)], FFUInt32(sizes[i % 4][0]), FFUInt32(sizes[i % 4][1]));
+            renderFrame(i);
+            if (HasFatalFailure()) return;
+        }
+        const auto objects = testsupport::CountGLObjects();
+        const size_t heap = HeapInUse();
+        ++checkpoints;
+        std::printf("[  soak    ] frame %d: %s, heap %zu bytes\n", frame + 1, objects.Describe().c_str(), heap);
+        std::fflush(stdout);
+        if (checkpoints == 1) {
+            firstObjects = objects;
+        } else {
+            EXPECT_EQ(objects, firstObjects) << "GL objects at frame " << frame + 1 << ": " << objects.Describe()
+                                             << ", first checkpoint: " << firstObjects.Describe();
+        }
+        if (checkpoints == 2) secondHeap = heap;
+        // The GL driver's own caches grow in steps of about a megabyte when a new shader
+        // variant is built (seen once in 6400 frames on llvmpipe); a leak of the plugin
+        // grows with every frame and passes any fixed allowance over a long run.
+        if (checkpoints > 2) {
+            EXPECT_LE(heap, secondHeap + 2 * 1024 * 1024) << "heap grew by " << heap - secondHeap;
+        }
+    }
+    for (FFInstanceID inst : instances) EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (flag == "--instances") {
+            gInstances = value;
+        } else if (flag == "--frames") {
+            gFrames = value;
+        } else if (flag == "--checkpoint") {
+            gCheckpoint = value;
+        } else if (flag == "--seed") {
+            gSeed = unsigned(value);
+        } else {
+            std::fprintf(stderr, "usage: soak [--instances N] [--frames N] [--checkpoint N] [--seed N]\n");
+            return 2;
+        }
+    }
+    if (gInstances < 1 || gFrames < 1 || gCheckpoint < 1) return 2;
+    return RUN_ALL_TESTS();
+}
