@@ -21,18 +21,8 @@ using fieldtest::Image;
 constexpr int kProbe = 37;  // the piece under test; all others stay dead
 constexpr int kFieldW = 64, kFieldH = 4;
 
-class DebrisSimulationTest : public ::testing::Test {
+class DebrisSimulationTest : public debristest::SimulationFixture {
 protected:
-    void SetUp() override {
-        testsupport::MainContext();
-        ASSERT_TRUE(sim.Compile(debris::kDebrisSimulationFS));
-        ASSERT_TRUE(state.Create());
-    }
-    void TearDown() override {
-        sim.Release();
-        state.Release();
-        for (GLuint* t : {&picture, &mask, &phys}) fieldtest::DeleteTexture(*t);
-    }
 
     // Uniform fields from the surroundings; the picture is opaque.
     void MakeFields(const Surroundings& s) {
@@ -40,7 +30,7 @@ protected:
         for (int y = 0; y < kFieldH; ++y)
             for (int x = 0; x < kFieldW; ++x)
                 m.Set(x, y, {s.coverage, s.smallBlur, s.wide0 + s.wideSlope * (x + 0.5f) / kFieldW, 0});
-        for (GLuint* t : {&picture, &mask, &phys}) fieldtest::DeleteTexture(*t);
+        DeleteFields();
         picture = fieldtest::MakeTexture(Image(8, 8, {1, 1, 1, 1}), GL_RGBA8);
         mask = fieldtest::MakeTexture(m);
         phys = fieldtest::MakeTexture(v);
@@ -61,10 +51,6 @@ protected:
         state.Flip();
     }
 
-    debris::Simulation sim;
-    debris::StateTargets state;
-    GLuint picture = 0, mask = 0, phys = 0;
-    int frame = 0;
 };
 
 void ExpectNear(const Piece& gpu, const Piece& cpu, float tol, int frame) {

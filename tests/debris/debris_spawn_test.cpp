@@ -19,18 +19,8 @@ constexpr float kAspect = 16.f / 9.f;
 
 enum class Ramp { AlongX, AlongY };
 
-class DebrisSpawnTest : public ::testing::Test {
+class DebrisSpawnTest : public debristest::SimulationFixture {
 protected:
-    void SetUp() override {
-        testsupport::MainContext();
-        ASSERT_TRUE(sim.Compile(debris::kDebrisSimulationFS));
-        ASSERT_TRUE(state.Create());
-    }
-    void TearDown() override {
-        sim.Release();
-        state.Release();
-        for (GLuint* t : {&picture, &mask, &phys, &motion}) fieldtest::DeleteTexture(*t);
-    }
 
     // The wide blur b runs from 1 to 0 along x (the body lies on the left, its outline
     // faces right) or from 0 to 1 along y (the body lies above, its outline faces down:
@@ -46,7 +36,7 @@ protected:
                 const float a = x < kW / 2 ? 1.f : rightAlpha;
                 pic.Set(x, y, {0.6f * a, 0.4f * a, 0.2f * a, a});
             }
-        for (GLuint* t : {&picture, &mask, &phys, &motion}) fieldtest::DeleteTexture(*t);
+        DeleteFields();
         picture = fieldtest::MakeTexture(pic, GL_RGBA8);
         mask = fieldtest::MakeTexture(m);
         phys = fieldtest::MakeTexture(v);
@@ -79,10 +69,6 @@ protected:
         return n;
     }
 
-    debris::Simulation sim;
-    debris::StateTargets state;
-    GLuint picture = 0, mask = 0, phys = 0, motion = 0;
-    int frame = 0;
 };
 
 TEST_F(DebrisSpawnTest, FastBodyShedsOnlyOnItsOpaqueBlurredOutline) {

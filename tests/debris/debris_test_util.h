@@ -3,9 +3,13 @@
 // a living piece.
 #pragma once
 
+#include "debris/debris_simulation.h"
+#include "debris/debris_simulation_fs.h"
 #include "debris/debris_state.h"
 #include "debris/material_table.h"
 #include "tests/fields/field_test_util.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -134,5 +138,29 @@ inline void ModelLivePiece(Piece& p, const debris::MaterialRow& row, const Surro
     p.spawned = 0;
     p.lifeS = lifeS;
 }
+
+// A compiled simulation program, a set of state targets and the field textures a test
+// makes for it; everything is released after each test.
+class SimulationFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::MainContext();
+        ASSERT_TRUE(sim.Compile(debris::kDebrisSimulationFS));
+        ASSERT_TRUE(state.Create());
+    }
+    void TearDown() override {
+        sim.Release();
+        state.Release();
+        DeleteFields();
+    }
+    void DeleteFields() {
+        for (GLuint* t : {&picture, &mask, &phys, &motion}) fieldtest::DeleteTexture(*t);
+    }
+
+    debris::Simulation sim;
+    debris::StateTargets state;
+    GLuint picture = 0, mask = 0, phys = 0, motion = 0;
+    int frame = 0;
+};
 
 }  // namespace debristest
