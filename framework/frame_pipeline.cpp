@@ -247,7 +247,7 @@ void FXBase::RunMainStage() {
         {
             ffglex::ScopedOffscreenState offscreenState;
             const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
-            fields::ClearTarget(picture);
+            if (ClearBeforeFullDraw()) fields::ClearTarget(picture);
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -259,7 +259,7 @@ void FXBase::RunMainStage() {
     } else if (scaled) {
         {
             ffglex::ScopedOffscreenState offscreenState;
-            fields::ClearTarget(scaledTarget->target);
+            if (ClearBeforeFullDraw()) fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -304,7 +304,7 @@ void FXBase::DrawMainPass() {
         BindTexture(kUnitInertiaField, physicsField.InertiaTexture());
         shader.Set("inertiaField", int(kUnitInertiaField));
     }
-    BindServiceInputs();
+    BindServiceInputs(shader);
     glActiveTexture(GL_TEXTURE0);
 
     shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);

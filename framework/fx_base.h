@@ -134,7 +134,7 @@ private:
     void RunPreStage();
     void RunStateStage();
     fields::EffectPassInputs ServicePassInputs();
-    void BindServiceInputs();
+    void BindServiceInputs(ffglex::FFGLShader& program);
     void UnbindServiceInputs();
     void RunMainStage();
     void DrawMainPass();
