@@ -9,7 +9,7 @@ SAN_DIR     := build-sanitize
 FUZZ_DIR    := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build windows test test-windows demo gallery bench test-sanitize fuzz soak soak-short clean
+.PHONY: all deps build windows test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -45,8 +45,14 @@ demo: build
 gallery: build
 	./scripts/gallery.sh $(BUILD_DIR)
 
-# Frame time and peak memory through ffgl-render at 1080p and 4K.
+# Frame time against a copy and a bare grade at 720p to 8K, instances, first uses and
+# memory: writes bench/latest.json and BENCHMARKS.md. BENCH_FLAGS=--full for more rounds.
 bench: build
+	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} \
+	  $(BUILD_DIR)/qori-bench $(BENCH_FLAGS)
+
+# Frame time and peak memory of the plugin binary through ffgl-render at 1080p and 4K.
+bench-render: build
 	./scripts/bench.sh $(BUILD_DIR)
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang).

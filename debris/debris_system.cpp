@@ -21,8 +21,11 @@ bool DebrisSystem::CompilePrograms() {
     if (ProgramsReady()) return true;
     if (failed_) return false;
     const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
-    // In this order; the first failure leaves the others uncompiled.
-    if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) return true;
+    // Simulation, render, atlas: the order in which a failure is reported.
+    if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) {
+        binned_.Compile();  // a shortcut only: without it the faithful pass draws
+        return true;
+    }
     simulation_.Release();
     render_.Release();
     atlas_.Release();
@@ -81,12 +84,13 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-    render_.Run(quad, draw, row);
+    if (faithfulRender_ || !binned_.Run(quad, draw, row, in.hostViewport)) render_.Run(quad, draw, row);
 }
 
 void DebrisSystem::Release() {
     simulation_.Release();
     render_.Release();
+    binned_.Release();
     atlas_.Release();
     state_.Release();
     framework::releaseSharedTarget(picture_);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "debris/debris_atlas_pass.h"
+#include "debris/debris_binned_render.h"
 #include "debris/debris_render_pass.h"
 #include "debris/debris_simulation.h"
 #include "debris/debris_state.h"
@@ -67,6 +68,9 @@ public:
     // one (nullptr restores it), and the clock and counter to start from.
     StateTargets& StateForTesting() { return state_; }
     void UseSimulationTextForTesting(const char* text) { simulationText_ = text; }
+    // For tests: draw with the pass that visits every piece per pixel.
+    void UseFaithfulRenderForTesting(bool on) { faithfulRender_ = on; }
+    bool BinnedRenderReady() const { return binned_.IsReady(); }
     void SetClockForTesting(float clock, std::uint32_t frame) {
         clock_ = clock;
         frame_ = frame;
@@ -77,6 +81,8 @@ private:
 
     Simulation simulation_;
     RenderPass render_;
+    BinnedRenderPass binned_;  // used when it compiles; the faithful pass otherwise
+    bool faithfulRender_ = false;
     AtlasPass atlas_;
     StateTargets state_;
     framework::SharedTargetSlot picture_ = nullptr;

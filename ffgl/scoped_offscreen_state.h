@@ -6,8 +6,8 @@
 // rectangle, a colour mask would leave channels unwritten. This scope turns off every
 // per-fragment test and operation that changes what a pass writes, opens the colour mask
 // and, on Restore() or scope exit, gives the host back exactly the values it had. Blending
-// and the colour mask are per draw buffer; passes draw into buffer 0 only, so only its
-// values are touched. The final draw into the host's framebuffer runs outside this scope,
+// and the colour mask are per draw buffer; passes draw into buffers 0 and 1 only (the
+// physics pass writes two targets in one draw), so only their values are touched. The final draw into the host's framebuffer runs outside this scope,
 // with the host's state.
 #pragma once
 
@@ -24,11 +24,14 @@ public:
             capWasOn_[i] = glIsEnabled(kCaps[i]);
             if (capWasOn_[i]) glDisable(kCaps[i]);
         }
-        blendWasOn_ = glIsEnabledi(GL_BLEND, 0);
-        if (blendWasOn_) glDisablei(GL_BLEND, 0);
-        glGetBooleani_v(GL_COLOR_WRITEMASK, 0, colourMask_);
-        maskWasPartial_ = !(colourMask_[0] && colourMask_[1] && colourMask_[2] && colourMask_[3]);
-        if (maskWasPartial_) glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (GLuint b = 0; b < kDrawBuffers; ++b) {
+            blendWasOn_[b] = glIsEnabledi(GL_BLEND, b);
+            if (blendWasOn_[b]) glDisablei(GL_BLEND, b);
+            GLboolean* mask = colourMask_[b];
+            glGetBooleani_v(GL_COLOR_WRITEMASK, b, mask);
+            maskWasPartial_[b] = !(mask[0] && mask[1] && mask[2] && mask[3]);
+            if (maskWasPartial_[b]) glColorMaski(b, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
     }
     ~ScopedOffscreenState() { Restore(); }
     ScopedOffscreenState(const ScopedOffscreenState&) = delete;
@@ -40,8 +43,11 @@ public:
         restored_ = true;
         for (std::size_t i = 0; i < kCapCount; ++i)
             if (capWasOn_[i]) glEnable(kCaps[i]);
-        if (blendWasOn_) glEnablei(GL_BLEND, 0);
-        if (maskWasPartial_) glColorMaski(0, colourMask_[0], colourMask_[1], colourMask_[2], colourMask_[3]);
+        for (GLuint b = 0; b < kDrawBuffers; ++b) {
+            if (blendWasOn_[b]) glEnablei(GL_BLEND, b);
+            const GLboolean* mask = colourMask_[b];
+            if (maskWasPartial_[b]) glColorMaski(b, mask[0], mask[1], mask[2], mask[3]);
+        }
     }
 
 private:
@@ -51,9 +57,11 @@ private:
     static constexpr std::size_t kCapCount = sizeof(kCaps) / sizeof(kCaps[0]);
 
     GLboolean capWasOn_[kCapCount] = {};
-    GLboolean blendWasOn_ = GL_FALSE;
-    GLboolean colourMask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    bool maskWasPartial_ = false;
+    // Every GL 4.1 implementation has at least eight draw buffers.
+    static constexpr GLuint kDrawBuffers = 2;
+    GLboolean blendWasOn_[kDrawBuffers] = {};
+    GLboolean colourMask_[kDrawBuffers][4] = {};
+    bool maskWasPartial_[kDrawBuffers] = {};
     bool restored_ = false;
 };
 

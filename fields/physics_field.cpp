@@ -5,14 +5,67 @@
 #include "fields/pass_support.h"
 #include "fields/physics_field_fs.h"
 
+#include <string>
+
 namespace fields {
+
+namespace {
+
+const char kOneOutput[] = "out vec4 fragColor;";
+const char kTwoOutputs[] = "layout( location = 0 ) out vec4 fragColor;\nlayout( location = 1 ) out vec4 springColor;";
+const char kStageChoice[] =
+    "\tif( stage < 0.5 )\n\t\tfragColor = vec4( sv * warm, F.g, F.a );\n\telse\n\t\tfragColor = vec4( vel, D * warm );\n";
+const char kBothStages[] = "\tfragColor = vec4( vel, D * warm );\n\tspringColor = vec4( sv * warm, F.g, F.a );\n";
+
+// The physics shader writing the field (location 0) and the spring state (location 1)
+// from one evaluation: the same text with the stage choice replaced by both outputs.
+// Empty when the text does not have the expected pieces.
+std::string BothOutputsText() {
+    std::string text = kPhysicsFS;
+    const std::size_t out = text.find(kOneOutput);
+    const std::size_t choice = text.find(kStageChoice);
+    if (out == std::string::npos || choice == std::string::npos) return std::string();
+    text.replace(choice, sizeof(kStageChoice) - 1, kBothStages);
+    text.replace(out, sizeof(kOneOutput) - 1, kTwoOutputs);
+    return text;
+}
+
+}  // namespace
 
 bool PhysicsField::Compile(bool genericInertia) {
     if (!CompilePassProgram(program_, kPhysicsFS,
                             {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia",
                              "stage"}))
         return false;
+    // Without the two-output program the pass keeps its two draws.
+    const std::string both = BothOutputsText();
+    if (!both.empty())
+        CompilePassProgram(bothOutputsProgram_, both.c_str(),
+                           {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia"});
     return !genericInertia || inertia_.Compile();
+}
+
+bool PhysicsField::MakeBothOutputFramebuffers() {
+    GLint previousDraw = 0, previousRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        glGenFramebuffers(1, &bothOutputs_[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, bothOutputs_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, field_[i].GetTextureID(), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, spring_[i].GetTextureID(), 0);
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, buffers);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    if (!ok) {
+        glDeleteFramebuffers(2, bothOutputs_);
+        bothOutputs_[0] = bothOutputs_[1] = 0;
+    }
+    return ok;
 }
 
 bool PhysicsField::Allocate(int width, int height, bool genericInertia) {
@@ -30,6 +83,8 @@ bool PhysicsField::Allocate(int width, int height, bool genericInertia) {
         ClearTarget(field_[i]);
         ClearTarget(spring_[i]);
     }
+    // Only a shortcut: the pass runs without it.
+    MakeBothOutputFramebuffers();
     return true;
 }
 
@@ -37,36 +92,50 @@ bool PhysicsField::HasTargets() const {
     return field_[0].GetGLID() && field_[1].GetGLID() && spring_[0].GetGLID() && spring_[1].GetGLID();
 }
 
-bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia) {
+bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw) {
     if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     const int other = 1 - index_;
+    const bool single = oneDraw && bothOutputsProgram_.IsReady() && bothOutputs_[other] != 0;
+    ffglex::FFGLShader& program = single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
         glViewport(0, 0, frame.width, frame.height);
-        ffglex::ScopedShaderBinding program(program_.GetGLID());
-        program_.Set("fieldTex", 0);
-        program_.Set("physTex", 1);
-        program_.Set("physVTex", 2);
-        program_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
-        program_.Set("dt", dt);
-        program_.Set("warm", warm_.Uniform());
-        program_.Set("inertia", inertia);
+        ffglex::ScopedShaderBinding binding(program.GetGLID());
+        program.Set("fieldTex", 0);
+        program.Set("physTex", 1);
+        program.Set("physVTex", 2);
+        program.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
+        program.Set("dt", dt);
+        program.Set("warm", warm_.Uniform());
+        program.Set("inertia", inertia);
         ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(),
                                     spring_[index_].GetTextureID()};
-        {
-            ffglex::ScopedFBOBinding binding(spring_[other].GetGLID());
-            program_.Set("stage", 0.0f);
-            frame.quad->Draw();
-        }
-        {
-            ffglex::ScopedFBOBinding binding(field_[other].GetGLID());
-            program_.Set("stage", 1.0f);
-            frame.quad->Draw();
-        }
+        if (single)
+            RunOneDraw(frame, other);
+        else
+            RunTwoDraws(frame, other);
     }
     index_ = other;
     warm_.Advance();
     return true;
+}
+
+void PhysicsField::RunTwoDraws(const FieldFrame& frame, int other) {
+    {
+        ffglex::ScopedFBOBinding binding(spring_[other].GetGLID());
+        program_.Set("stage", 0.0f);
+        frame.quad->Draw();
+    }
+    {
+        ffglex::ScopedFBOBinding binding(field_[other].GetGLID());
+        program_.Set("stage", 1.0f);
+        frame.quad->Draw();
+    }
+}
+
+void PhysicsField::RunOneDraw(const FieldFrame& frame, int other) {
+    ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
+    frame.quad->Draw();
 }
 
 bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {
@@ -75,6 +144,8 @@ bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {
 }
 
 void PhysicsField::ReleaseTargets() {
+    if (bothOutputs_[0] || bothOutputs_[1]) glDeleteFramebuffers(2, bothOutputs_);
+    bothOutputs_[0] = bothOutputs_[1] = 0;
     for (int i = 0; i < 2; ++i) {
         field_[i].Release();
         spring_[i].Release();
@@ -86,6 +157,7 @@ void PhysicsField::Release() {
     ReleaseTargets();
     inertia_.Release();
     program_.FreeGLResources();
+    bothOutputsProgram_.FreeGLResources();
 }
 
 }  // namespace fields

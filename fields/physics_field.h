@@ -39,7 +39,10 @@ public:
     // zero velocity and displacement but record the mask for the next run. dt: this
     // frame's frameDt; inertia: the Inertia value (0 leaves the spring unexcited). Does
     // nothing and answers false without targets or program.
-    bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia);
+    // With `oneDraw` (and the two-output program and framebuffers at hand) both targets
+    // are written by a single draw of the same shader with two outputs: the same values
+    // for half the texture reads.
+    bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw = false);
 
     bool HasInertiaTarget() const { return inertia_.HasTarget() && inertia_.IsCompiled(); }
     // Low-pass of the newest displacement into the inertia target (field size). aspYX =
@@ -54,7 +57,13 @@ public:
     void Release();
 
 private:
+    void RunTwoDraws(const FieldFrame& frame, int other);
+    void RunOneDraw(const FieldFrame& frame, int other);
+    bool MakeBothOutputFramebuffers();
+
     ffglex::FFGLShader program_;
+    ffglex::FFGLShader bothOutputsProgram_;  // empty when it cannot be made
+    GLuint bothOutputs_[2] = {0, 0};         // framebuffers: field_[i] at 0, spring_[i] at 1
     ffglex::FFGLFBO field_[2];
     ffglex::FFGLFBO spring_[2];
     int index_ = 0;

@@ -105,6 +105,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
     instrumentation::beginPassTimer(instrumentation::kPassMain);
     RunMainStage();
+    if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
     instrumentation::reportPassTimes();
     instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
@@ -200,7 +201,7 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
         if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
-        physicsField.Run(ff, maskField.Texture(), frameDt, inertia);
+        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths);
         if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
             physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
             inertiaFilterRan = true;
@@ -246,7 +247,7 @@ void FXBase::RunMainStage() {
         {
             ffglex::ScopedOffscreenState offscreenState;
             const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
-            fields::ClearTarget(picture);
+            if (ClearBeforeFullDraw()) fields::ClearTarget(picture);
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -258,7 +259,7 @@ void FXBase::RunMainStage() {
     } else if (scaled) {
         {
             ffglex::ScopedOffscreenState offscreenState;
-            fields::ClearTarget(scaledTarget->target);
+            if (ClearBeforeFullDraw()) fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
@@ -273,8 +274,10 @@ void FXBase::RunMainStage() {
 }
 
 void FXBase::DrawMainPass() {
+    // This name hides the SDK's program on purpose: the uniforms below go to the program
+    // that draws, which may be a variant of it.
+    ffglex::FFGLShader& shader = BindMainProgram();
     const GLuint program = shader.GetGLID();
-    glUseProgram(program);
 
     // Beat clock: a phase that falls back by more than half a bar starts a new bar.
     const float phase = GetBarPhase();
@@ -301,7 +304,7 @@ void FXBase::DrawMainPass() {
         BindTexture(kUnitInertiaField, physicsField.InertiaTexture());
         shader.Set("inertiaField", int(kUnitInertiaField));
     }
-    BindServiceInputs();
+    BindServiceInputs(shader);
     glActiveTexture(GL_TEXTURE0);
 
     shader.Set("maxUV", frameMaxUV[0], frameMaxUV[1]);

@@ -98,6 +98,7 @@ void FXBase::SetupFramework(const std::string& effectText, int make3D, int autoM
     switches.motionReveal = motionRevealEnabled;
     switches.brand = brandEnabled;
     SetFragmentShader(framework::ComposeMainPass(effectText, switches));
+    mainVariants.SetComposition(GetFragmentShaderCode(), switches);
     if (preEnabled) preSource = framework::ComposePrePass(effectText);
     if (stateEnabled) stateSource = framework::ComposeStatePass(effectText);
 }
@@ -130,6 +131,7 @@ void FXBase::ReleaseFramework() {
     echoHistory.Release();
     prePass.Release();
     statePass.Release();
+    mainVariants.Release();
     framework::releaseSharedTarget(scaledTarget);
     debris.Release();
     instrumentation::perfReleaseQueries(perf);

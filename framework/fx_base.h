@@ -19,6 +19,7 @@
 #include "fields/physics_field.h"
 #include "fields/pre_pass.h"
 #include "fields/reveal_field.h"
+#include "framework/main_program_variants.h"
 #include "fields/state_pass.h"
 #include "framework/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
@@ -84,6 +85,13 @@ public:
     // The value of the named parameter, or the fallback when the effect has none.
     float ParamOr(const char* name, float fallback) const;
 
+    // For tests: run the frame the long way, with the full main program, every field pass
+    // and every clear, so the shortcuts can be compared with it byte for byte.
+    void UseFaithfulPathsForTesting(bool on);
+    bool UsesFaithfulPaths() const { return faithfulPaths; }
+    // Whether the last main pass drew with a variant rather than the full effect program.
+    bool DrewWithVariant() const { return drewWithVariant; }
+
 protected:
     // Effect-facing switches, called in the effect's constructor before SetupFramework.
     void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
@@ -126,10 +134,17 @@ private:
     void RunPreStage();
     void RunStateStage();
     fields::EffectPassInputs ServicePassInputs();
-    void BindServiceInputs();
+    void BindServiceInputs(ffglex::FFGLShader& program);
     void UnbindServiceInputs();
     void RunMainStage();
     void DrawMainPass();
+    // Shortcut of the frame (frame_shortcuts.cpp). A pass that draws every pixel of a target needs it cleared first only when the
+    // host's blending (or logic op) would mix the draw with what the target held.
+    bool ClearBeforeFullDraw() const;
+
+    // The main program for this frame (a variant without the features that are off, or
+    // the full one), bound and given the standard and parameter uniforms.
+    ffglex::FFGLShader& BindMainProgram();
     void BlitScaled();
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
@@ -146,6 +161,11 @@ private:
     fields::RevealField revealField;
     fields::MotionField motionField;
     fields::PhysicsField physicsField;
+
+    // Main-pass programs without the features that are off.
+    framework::MainProgramVariants mainVariants;
+    bool faithfulPaths = false;
+    bool drewWithVariant = false;
 
     // Optional services: past frames, pre pass, state memory.
     fields::EchoHistory echoHistory;

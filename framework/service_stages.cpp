@@ -70,34 +70,34 @@ void FXBase::RunStateStage() {
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
-// With the effect program bound. A service whose target is missing this frame binds
+// With the main-pass program bound (the effect program or a variant of it). A service whose target is missing this frame binds
 // nothing; its sampler still names its own unit, so the effect reads an empty texture
 // rather than whatever unit 0 holds.
-void FXBase::BindServiceInputs() {
+void FXBase::BindServiceInputs(ffglex::FFGLShader& program) {
     if (preEnabled) {
-        shader.Set("preTex", int(fields::kEffectUnitPreTex));
+        program.Set("preTex", int(fields::kEffectUnitPreTex));
         if (prePass.HasTarget()) {
             BindUnit(fields::kEffectUnitPreTex, prePass.Texture());
-            shader.Set("preTexel", 1.f / float(prePass.Size().width), 1.f / float(prePass.Size().height));
+            program.Set("preTexel", 1.f / float(prePass.Size().width), 1.f / float(prePass.Size().height));
         }
     }
     if (stateEnabled) {
-        shader.Set("stateTex", int(fields::kEffectUnitStateTex));
+        program.Set("stateTex", int(fields::kEffectUnitStateTex));
         if (statePass.HasTargets()) {
             BindUnit(fields::kEffectUnitStateTex, statePass.Texture());
-            shader.Set("stateTexel", 1.f / float(statePass.Size().width), 1.f / float(statePass.Size().height));
-            shader.Set("stateDt", statePass.Dt());
+            program.Set("stateTexel", 1.f / float(statePass.Size().width), 1.f / float(statePass.Size().height));
+            program.Set("stateDt", statePass.Dt());
         }
     }
     if (historyCount > 0) {
         for (int i = 0; i < fields::EchoHistory::kSlots; ++i)
-            shader.Set(kEchoSamplers[i], int(fields::kEffectUnitEchoTex0) + i);
+            program.Set(kEchoSamplers[i], int(fields::kEffectUnitEchoTex0) + i);
         if (echoHistory.HasTargets()) {
             for (int i = 0; i < fields::EchoHistory::kSlots; ++i)
                 BindUnit(fields::kEffectUnitEchoTex0 + GLuint(i), echoHistory.SlotTexture(i));
             const auto ages = echoHistory.Ages(GetHostTime());
-            shader.Set("echoAge", ages[0], ages[1], ages[2], ages[3]);
-            shader.Set("echoCount", echoHistory.Count());
+            program.Set("echoAge", ages[0], ages[1], ages[2], ages[3]);
+            program.Set("echoCount", echoHistory.Count());
         }
     }
 }

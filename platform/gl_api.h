@@ -118,6 +118,9 @@ enum : GLenum {
     GL_DRAW_FRAMEBUFFER = 0x8CA9,
     GL_FRAMEBUFFER_COMPLETE = 0x8CD5,
     GL_COLOR_ATTACHMENT0 = 0x8CE0,
+    GL_COLOR_ATTACHMENT1 = 0x8CE1,
+    GL_RGBA32UI = 0x8D70,
+    GL_RGBA_INTEGER = 0x8D99,
     GL_FRAMEBUFFER = 0x8D40,
     GL_RENDERBUFFER = 0x8D41,
     GL_VERTEX_ARRAY_BINDING = 0x85B5,
@@ -186,6 +189,7 @@ enum : GLenum {
     X(void, glDisablei, (GLenum cap, GLuint index))                                                \
     X(void, glDisableVertexAttribArray, (GLuint index))                                            \
     X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count))                               \
+    X(void, glDrawBuffers, (GLsizei n, const GLenum* bufs))                                        \
     X(void, glEnable, (GLenum cap))                                                                \
     X(void, glEnablei, (GLenum cap, GLuint index))                                                 \
     X(void, glEnableVertexAttribArray, (GLuint index))                                             \
@@ -302,6 +306,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glDisablei fx_glDisablei
 #define glDisableVertexAttribArray fx_glDisableVertexAttribArray
 #define glDrawArrays fx_glDrawArrays
+#define glDrawBuffers fx_glDrawBuffers
 #define glEnable fx_glEnable
 #define glEnablei fx_glEnablei
 #define glEnableVertexAttribArray fx_glEnableVertexAttribArray

@@ -1,0 +1,187 @@
+#include "bench/bench_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace bench {
+
+const char* const kStageNames[8] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+
+namespace {
+
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string Number(double v, int decimals = 3) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    return buffer;
+}
+
+std::string SizeName(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+}  // namespace
+
+bool WriteJson(const Report& r, const std::string& path) {
+    std::ostringstream o;
+    o << "{\n  \"machine\": {\"cpu\": \"" << Escaped(r.machine.cpu) << "\", \"cores\": " << r.machine.cores
+      << ", \"renderer\": \"" << Escaped(r.machine.renderer) << "\", \"date\": \"" << Escaped(r.machine.date)
+      << "\", \"load_before\": " << Number(r.machine.loadBefore, 2)
+      << ", \"load_after\": " << Number(r.machine.loadAfter, 2) << ", \"note\": \"" << Escaped(r.machine.note)
+      << "\"},\n";
+    o << "  \"results\": [\n";
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        const FrameResult& f = r.frames[i];
+        o << "    {\"scenario\": \"" << Escaped(f.scenario) << "\", \"width\": " << f.width
+          << ", \"height\": " << f.height << ", \"median_ms\": " << Number(f.medianMs)
+          << ", \"ratio_to_bare_grade\": " << Number(f.ratioToBareGrade)
+          << ", \"ratio_to_copy\": " << Number(f.ratioToCopy) << ", \"frames\": " << f.frames << "}"
+          << (i + 1 < r.frames.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n  \"stages\": [\n";
+    for (size_t i = 0; i < r.stages.size(); ++i) {
+        const StageResult& s = r.stages[i];
+        o << "    {\"scenario\": \"" << Escaped(s.scenario) << "\", \"width\": " << s.width
+          << ", \"height\": " << s.height << ", \"frame_ms\": " << Number(s.frameMs) << ", \"stage_ms\": {";
+        for (size_t k = 0; k < s.stageMs.size() && k < 8; ++k)
+            o << (k ? ", " : "") << "\"" << kStageNames[k] << "\": " << Number(s.stageMs[k]);
+        o << "}}" << (i + 1 < r.stages.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n  \"instances\": [\n";
+    for (size_t i = 0; i < r.instances.size(); ++i) {
+        const InstanceResult& n = r.instances[i];
+        o << "    {\"instances\": " << n.instances << ", \"width\": " << n.width << ", \"height\": " << n.height
+          << ", \"frame_ms\": " << Number(n.frameMs) << ", \"per_instance_ms\": " << Number(n.perInstanceMs)
+          << ", \"ratio_to_bare_grade\": " << Number(n.ratioToBareGrade) << "}"
+          << (i + 1 < r.instances.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n  \"events\": [\n";
+    for (size_t i = 0; i < r.events.size(); ++i) {
+        const EventResult& e = r.events[i];
+        o << "    {\"name\": \"" << Escaped(e.name) << "\", \"ms\": " << Number(e.ms)
+          << ", \"steady_ms\": " << Number(e.steadyMs) << "}" << (i + 1 < r.events.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n  \"memory\": [\n";
+    for (size_t i = 0; i < r.memory.size(); ++i) {
+        const MemoryResult& m = r.memory[i];
+        o << "    {\"scenario\": \"" << Escaped(m.scenario) << "\", \"width\": " << m.width
+          << ", \"height\": " << m.height << ", \"per_instance_mib\": " << Number(m.perInstanceMiB, 2)
+          << ", \"shared_pool_mib\": " << Number(m.sharedPoolMiB, 2) << "}"
+          << (i + 1 < r.memory.size() ? "," : "") << "\n";
+    }
+    o << "  ]\n}\n";
+    std::ofstream file(path);
+    file << o.str();
+    return bool(file);
+}
+
+bool WriteMarkdown(const Report& r, const std::string& path) {
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::string> scenarios;
+    std::map<std::pair<std::string, std::string>, const FrameResult*> cells;
+    for (const FrameResult& f : r.frames) {
+        if (std::find(sizes.begin(), sizes.end(), std::make_pair(f.width, f.height)) == sizes.end())
+            sizes.emplace_back(f.width, f.height);
+        if (std::find(scenarios.begin(), scenarios.end(), f.scenario) == scenarios.end())
+            scenarios.push_back(f.scenario);
+        cells[{f.scenario, SizeName(f.width, f.height)}] = &f;
+    }
+
+    std::ostringstream o;
+    o << "# Benchmarks\n\n"
+      << "Written by `make bench` (bench/latest.json has the same figures). Every figure is the median of\n"
+      << "repeated frames, each bracketed by glFinish; the scenarios of one size run interleaved, frame by\n"
+      << "frame, so that the ratios compare frames measured under the same machine load.\n\n"
+      << "Machine: " << r.machine.cpu << ", " << r.machine.cores << " cores; " << r.machine.renderer << "; "
+      << r.machine.date << "; load average " << Number(r.machine.loadBefore, 1) << " before, "
+      << Number(r.machine.loadAfter, 1) << " after.";
+    if (!r.machine.note.empty()) o << " " << r.machine.note;
+    o << "\n\n## Frame time: ratio to a bare one-pass grade (median ms)\n\n| scenario |";
+    for (auto& s : sizes) o << " " << SizeName(s.first, s.second) << " |";
+    o << "\n|---|";
+    for (size_t i = 0; i < sizes.size(); ++i) o << "---|";
+    o << "\n";
+    for (const std::string& sc : scenarios) {
+        o << "| " << sc << " |";
+        for (auto& s : sizes) {
+            auto it = cells.find({sc, SizeName(s.first, s.second)});
+            if (it == cells.end())
+                o << " – |";
+            else
+                o << " " << Number(it->second->ratioToBareGrade, 2) << "× (" << Number(it->second->medianMs, 1)
+                  << " ms) |";
+        }
+        o << "\n";
+    }
+    o << "\n## Frame time: ratio to a plain copy\n\n| scenario |";
+    for (auto& s : sizes) o << " " << SizeName(s.first, s.second) << " |";
+    o << "\n|---|";
+    for (size_t i = 0; i < sizes.size(); ++i) o << "---|";
+    o << "\n";
+    for (const std::string& sc : scenarios) {
+        o << "| " << sc << " |";
+        for (auto& s : sizes) {
+            auto it = cells.find({sc, SizeName(s.first, s.second)});
+            o << (it == cells.end() ? " – |" : " " + Number(it->second->ratioToCopy, 2) + "× |");
+        }
+        o << "\n";
+    }
+
+    if (!r.stages.empty()) {
+        o << "\n## Stages (GPU ms from the pass timers, medians; frame = wall time of the same frames)\n\n"
+          << "| scenario | size |";
+        for (const char* n : kStageNames) o << " " << n << " |";
+        o << " sum | frame | frame / sum |\n|---|---|";
+        for (int k = 0; k < 8 + 3; ++k) o << "---|";
+        o << "\n";
+        for (const StageResult& s : r.stages) {
+            double sum = 0.0;
+            o << "| " << s.scenario << " | " << SizeName(s.width, s.height) << " |";
+            for (double ms : s.stageMs) {
+                o << " " << Number(ms, 2) << " |";
+                sum += ms;
+            }
+            o << " " << Number(sum, 2) << " | " << Number(s.frameMs, 2) << " | "
+              << Number(sum > 0 ? s.frameMs / sum : 0.0, 2) << " |\n";
+        }
+    }
+    if (!r.instances.empty()) {
+        o << "\n## Instances (defaults, every instance draws one frame)\n\n"
+          << "| instances | size | all frames ms | per instance ms | per instance / bare grade |\n"
+          << "|---|---|---|---|---|\n";
+        for (const InstanceResult& n : r.instances)
+            o << "| " << n.instances << " | " << SizeName(n.width, n.height) << " | " << Number(n.frameMs, 1)
+              << " | " << Number(n.perInstanceMs, 1) << " | " << Number(n.ratioToBareGrade, 2) << "× |\n";
+    }
+    if (!r.events.empty()) {
+        o << "\n## One-time costs\n\n| event | ms | same call once warm, ms |\n|---|---|---|\n";
+        for (const EventResult& e : r.events)
+            o << "| " << e.name << " | " << Number(e.ms, 1) << " | "
+              << (e.steadyMs > 0 ? Number(e.steadyMs, 1) : std::string("–")) << " |\n";
+    }
+    if (!r.memory.empty()) {
+        o << "\n## GPU memory (texture bytes after the frames; the shared pool is held once per context)\n\n"
+          << "| scenario | size | per instance MiB | shared pool MiB |\n|---|---|---|---|\n";
+        for (const MemoryResult& m : r.memory)
+            o << "| " << m.scenario << " | " << SizeName(m.width, m.height) << " | "
+              << Number(m.perInstanceMiB, 1) << " | " << Number(m.sharedPoolMiB, 1) << " |\n";
+    }
+    std::ofstream file(path);
+    file << o.str();
+    return bool(file);
+}
+
+}  // namespace bench

@@ -1,0 +1,214 @@
+#include "debris/debris_binned_render.h"
+
+#include "debris/debris_render_fs.h"
+#include "ffgl/scoped_bindings.h"
+#include "ffgl/screen_quad.h"
+#include "fields/pass_support.h"
+
+#include <cmath>
+#include <string>
+
+namespace debris {
+namespace {
+
+constexpr int kTile = 16;  // pixels per tile side, also written into both shaders
+constexpr float kFallbackAspect = 1.7778f;
+float UsableAspect(float aspect) { return std::isfinite(aspect) && aspect > 0.f ? aspect : kFallbackAspect; }
+float UsableTime(float seconds) { return std::isfinite(seconds) && seconds >= 0.f ? seconds : 0.f; }
+
+// One texel per tile: bit i of the 96-bit set (x, y, z) is piece i. The reach and the
+// projection are the render pass's own formulas; a piece is listed unless it is surely
+// out of reach of every pixel of the tile (comparisons are written so that NaN lists it).
+const char* const kBinFS = R"(#version 410 core
+uniform sampler2D s0Tex;
+uniform sampler2D s1Tex;
+uniform sampler2D s2Tex;
+uniform sampler2D s3Tex;
+uniform float aspect;
+uniform float lastDt;
+uniform float mStretch;
+uniform float mExpand;
+uniform float mFlutA;
+uniform vec2 viewSize;
+out uvec4 bins;
+const int TILE = 16;
+const float DCAM = 2.0;
+void main()
+{
+    ivec2 t = ivec2(gl_FragCoord.xy);
+    // Pixel centres of the tile, widened by a pixel on every side.
+    vec2 uv0 = (vec2(t * TILE) - 1.0) / viewSize;
+    vec2 uv1 = (vec2(t * TILE + TILE) + 1.0) / viewSize;
+    vec2 P0 = vec2(uv0.x * aspect, uv0.y);
+    vec2 P1 = vec2(uv1.x * aspect, uv1.y);
+    bool floorStrip = uv0.y < 0.09;
+    vec2 ctr = vec2(aspect * 0.5, 0.5);
+    uvec4 b = uvec4(0u);
+    for (int i = 0; i < 96; ++i) {
+        vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
+        vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
+        vec4 s3 = texelFetch(s3Tex, ivec2(i, 0), 0);
+        float persp = DCAM / max(DCAM + s3.x, 0.35);
+        vec2 cp = ctr + (vec2(s0.x * aspect, s0.y) - ctr) * persp;
+        vec2 vP = vec2(s0.z * aspect, s0.w) * persp;
+        float spd = length(vP);
+        float sz0 = s2.x * persp;
+        float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+        vec2 d = max(max(P0 - cp, cp - P1), vec2(0.0));
+        float life = texelFetch(s1Tex, ivec2(i, 0), 0).x;
+        bool reach = !(length(d) > abs(ext) * 1.001 + 1e-5) && !(life <= 0.0);
+        bool shadow = floorStrip && !(s0.y - 0.03 >= 0.201);
+        if (reach || shadow) {
+            uint bit = 1u << uint(i % 32);
+            if (i < 32) b.x |= bit;
+            else if (i < 64) b.y |= bit;
+            else b.z |= bit;
+        }
+    }
+    bins = b;
+}
+)";
+
+const char kSamplers[] = "uniform int mShape;\n";
+const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
+const char kLoopEnd[] = "    }\n\n    vec4 gB";
+
+// The faithful render text with its walk over every piece replaced by the tile's set.
+std::string BinnedRenderText() {
+    std::string text = kDebrisRenderFS;
+    const std::size_t samplers = text.find(kSamplers);
+    const std::size_t loop = text.find(kLoop);
+    const std::size_t loopEnd = text.find(kLoopEnd);
+    if (samplers == std::string::npos || loop == std::string::npos || loopEnd == std::string::npos || loopEnd < loop)
+        return std::string();
+    text.replace(loopEnd, sizeof(kLoopEnd) - 1, "    }\n    }\n    }\n\n    vec4 gB");
+    text.replace(loop, sizeof(kLoop) - 1,
+                 "    uvec4 bins = texelFetch(binTex, (ivec2(gl_FragCoord.xy) - ivec2(binOrigin)) / 16, 0);\n"
+                 "    for (int word = 0; word < 3; ++word) {\n"
+                 "    uint bits = word == 0 ? bins.x : (word == 1 ? bins.y : bins.z);\n"
+                 "    while (bits != 0u) {\n"
+                 "    int i = word * 32 + findLSB(bits);\n"
+                 "    bits &= bits - 1u;\n"
+                 "    {\n");
+    text.replace(samplers, sizeof(kSamplers) - 1,
+                 "uniform int mShape;\nuniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
+    return text;
+}
+
+}  // namespace
+
+bool BinnedRenderPass::Compile() {
+    if (IsReady()) return true;
+    const std::string render = BinnedRenderText();
+    if (render.empty()) return false;
+    if (!fields::CompilePassProgram(binProgram_, kBinFS,
+                                    {"s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "lastDt", "mStretch", "mExpand",
+                                     "mFlutA", "viewSize"}) ||
+        !fields::CompilePassProgram(renderProgram_, render.c_str(),
+                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
+                                     "lastDt", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant",
+                                     "mFlutA", "mFlutW", "mShape", "binTex", "binOrigin"})) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
+    if (binFbo_ && tilesX == tilesX_ && tilesY == tilesY_) return true;
+    if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
+    if (binTexture_) glDeleteTextures(1, &binTexture_);
+    binFbo_ = binTexture_ = 0;
+    tilesX_ = tilesY_ = 0;
+    GLint previousTexture = 0, previousDraw = 0, previousRead = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGenTextures(1, &binTexture_);
+    glBindTexture(GL_TEXTURE_2D, binTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, tilesX, tilesY, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+    glGenFramebuffers(1, &binFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, binFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, binTexture_, 0);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    if (!ok) {
+        glDeleteFramebuffers(1, &binFbo_);
+        glDeleteTextures(1, &binTexture_);
+        binFbo_ = binTexture_ = 0;
+        return false;
+    }
+    tilesX_ = tilesX;
+    tilesY_ = tilesY;
+    return true;
+}
+
+bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+                           const GLint* viewport) {
+    if (!IsReady() || !viewport || viewport[2] <= 0 || viewport[3] <= 0) return false;
+    const int tilesX = (viewport[2] + kTile - 1) / kTile;
+    const int tilesY = (viewport[3] + kTile - 1) / kTile;
+    if (!EnsureBins(tilesX, tilesY)) return false;
+    const float aspect = UsableAspect(inputs.aspect);
+    const float lastDt = UsableTime(inputs.lastDt);
+    {
+        ffglex::ScopedFBOBinding binding(binFbo_);
+        ffglex::ScopedViewport savedViewport;
+        glViewport(0, 0, tilesX, tilesY);
+        ffglex::ScopedShaderBinding program(binProgram_.GetGLID());
+        binProgram_.Set("s0Tex", 0);
+        binProgram_.Set("s1Tex", 1);
+        binProgram_.Set("s2Tex", 2);
+        binProgram_.Set("s3Tex", 3);
+        binProgram_.Set("aspect", aspect);
+        binProgram_.Set("lastDt", lastDt);
+        binProgram_.Set("mStretch", row.mStretch);
+        binProgram_.Set("mExpand", row.mExpand);
+        binProgram_.Set("mFlutA", row.mFlutA);
+        binProgram_.Set("viewSize", float(viewport[2]), float(viewport[3]));
+        fields::ScopedPassTextures textures{inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
+        quad.Draw();
+    }
+    ffglex::ScopedShaderBinding program(renderProgram_.GetGLID());
+    renderProgram_.Set("fxTex", 0);
+    renderProgram_.Set("atlasTex", 1);
+    renderProgram_.Set("s0Tex", 2);
+    renderProgram_.Set("s1Tex", 3);
+    renderProgram_.Set("s2Tex", 4);
+    renderProgram_.Set("s3Tex", 5);
+    renderProgram_.Set("binTex", 6);
+    renderProgram_.Set("binOrigin", float(viewport[0]), float(viewport[1]));
+    renderProgram_.Set("aspect", aspect);
+    renderProgram_.Set("ptime", UsableTime(inputs.ptime));
+    renderProgram_.Set("lastDt", lastDt);
+    renderProgram_.Set("mLife", row.mLife);
+    renderProgram_.Set("mStretch", row.mStretch);
+    renderProgram_.Set("mExpand", row.mExpand);
+    renderProgram_.Set("mTwinkle", row.mTwinkle);
+    renderProgram_.Set("mAdditive", row.mAdditive);
+    renderProgram_.Set("mQuant", row.mQuant);
+    renderProgram_.Set("mFlutA", row.mFlutA);
+    renderProgram_.Set("mFlutW", row.mFlutW);
+    renderProgram_.Set("mShape", row.mShape);
+    fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
+                                        inputs.state[2], inputs.state[3], binTexture_};
+    quad.Draw();
+    return true;
+}
+
+void BinnedRenderPass::Release() {
+    binProgram_.FreeGLResources();
+    renderProgram_.FreeGLResources();
+    if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
+    if (binTexture_) glDeleteTextures(1, &binTexture_);
+    binFbo_ = binTexture_ = 0;
+    tilesX_ = tilesY_ = 0;
+}
+
+}  // namespace debris

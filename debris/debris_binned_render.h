@@ -1,0 +1,40 @@
+// The debris render pass at a cost in proportion to the pieces near each pixel.
+//
+// A small binning pass first lists, for every 16 × 16-pixel tile of the output, the
+// pieces whose reach can touch a pixel of the tile (and, in the floor strip, every piece
+// low enough to cast a contact shadow), as a 96-bit set. The render program is the
+// faithful one with its walk over all 96 pieces replaced by a walk over the tile's set in
+// increasing order; the faithful test of each piece still decides per pixel. The binning
+// is conservative (a pixel's margin and a small relative margin on the reach), so every
+// piece the faithful pass would draw at a pixel is visited there, in the same order, with
+// the same arithmetic: the output is the same.
+#pragma once
+
+#include "debris/debris_render_pass.h"
+
+namespace debris {
+
+class BinnedRenderPass {
+public:
+    // Compiles both programs; false when either cannot be made (the faithful pass is then
+    // the one to use).
+    bool Compile();
+    bool IsReady() const { return binProgram_.IsReady() && renderProgram_.IsReady(); }
+
+    // Bins, then draws into the bound draw framebuffer over `viewport` (x, y, w, h), which
+    // must be the current viewport. False (nothing drawn) when the bin target cannot be made.
+    bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+             const GLint* viewport);
+
+    void Release();
+
+private:
+    bool EnsureBins(int tilesX, int tilesY);
+
+    ffglex::FFGLShader binProgram_;
+    ffglex::FFGLShader renderProgram_;
+    GLuint binTexture_ = 0, binFbo_ = 0;
+    int tilesX_ = 0, tilesY_ = 0;
+};
+
+}  // namespace debris

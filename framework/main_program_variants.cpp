@@ -1,0 +1,74 @@
+#include "framework/main_program_variants.h"
+
+namespace framework {
+namespace {
+
+const char kInertiaPreUniform[] = "uniform float fxInertiaPre;";
+
+// Features the composition left out cannot be switched on; the choice of inertia source
+// only matters with inertia.
+MainFeatures Normalised(const CompositionSwitches& composed, MainFeatures f) {
+    f.inertia = f.inertia && composed.genericInertia;
+    f.inertiaPre = f.inertiaPre && f.inertia;
+    f.make3D = f.make3D && composed.make3D;
+    f.reveal = f.reveal && composed.motionReveal;
+    return f;
+}
+
+}  // namespace
+
+std::string MainVariantCode(const std::string& composedCode, const CompositionSwitches& composed,
+                            const MainFeatures& requested) {
+    const std::string lines = SwitchLines(composed);
+    if (composedCode.compare(0, lines.size(), lines) != 0) return std::string();
+    const MainFeatures active = Normalised(composed, requested);
+
+    CompositionSwitches variant = composed;
+    variant.genericInertia = active.inertia;
+    variant.make3D = active.make3D;
+    variant.motionReveal = active.reveal;
+    std::string code = SwitchLines(variant) + composedCode.substr(lines.size());
+
+    // With inertia compiled in, its source is fixed: the wrapper's test of fxInertiaPre then
+    // folds away together with the path not taken.
+    if (active.inertia) {
+        const std::size_t at = code.find(kInertiaPreUniform);
+        if (at == std::string::npos) return std::string();
+        code.replace(at, sizeof(kInertiaPreUniform) - 1,
+                     active.inertiaPre ? "const float fxInertiaPre = 1.0;" : "const float fxInertiaPre = 0.0;");
+    }
+    return code;
+}
+
+void MainProgramVariants::SetComposition(const std::string& composedCode, const CompositionSwitches& composed) {
+    code_ = composedCode;
+    composed_ = composed;
+}
+
+int MainProgramVariants::Slot(const MainFeatures& f) {
+    return (f.inertia ? 1 : 0) | (f.inertiaPre ? 2 : 0) | (f.make3D ? 4 : 0) | (f.reveal ? 8 : 0);
+}
+
+ffglex::FFGLShader* MainProgramVariants::Get(const MainFeatures& requested, const std::string& vertexText,
+                                             const std::function<std::string(const std::string&)>& fragmentBuilder) {
+    const MainFeatures active = Normalised(composed_, requested);
+    const int slot = Slot(active);
+    ffglex::FFGLShader& program = programs_[slot];
+    if (program.IsReady()) return &program;
+    if (failed_[slot]) return nullptr;
+    const std::string code = MainVariantCode(code_, composed_, active);
+    if (code.empty() || !program.Compile(vertexText, fragmentBuilder(code))) {
+        failed_[slot] = true;
+        return nullptr;
+    }
+    return &program;
+}
+
+void MainProgramVariants::Release() {
+    for (int i = 0; i < kSlots; ++i) {
+        programs_[i].FreeGLResources();
+        failed_[i] = false;
+    }
+}
+
+}  // namespace framework

@@ -1,0 +1,63 @@
+// Main-pass programs compiled without the wrapper features that are off this frame.
+//
+// The composed main-pass code carries its switches as "#define FX_... 0|1" lines, and the
+// wrapper guards inertia, studio 3D and motion reveal both with those switches and with a
+// test of a uniform. A GPU that runs shaders in lock-step (llvmpipe among them) pays for
+// the body of a branch on a uniform even when no pixel takes it, so a feature that is off
+// still costs its texture reads. A variant is the same code with the switch of every
+// feature that is off this frame turned to 0, and with the choice between the per-frame
+// inertia low-pass and the per-pixel taps fixed at compile time. A feature is treated as
+// off exactly when the wrapper's own test of its uniform would skip it, so a variant draws
+// the same bytes as the full program.
+//
+// Variants are compiled on first need through the program cache (instances share them)
+// and released with the framework.
+#pragma once
+
+#include "ffgl/shader.h"
+#include "framework/shader_composition.h"
+
+#include <functional>
+#include <string>
+
+namespace framework {
+
+// What the wrapper will do this frame.
+struct MainFeatures {
+    bool inertia = false;     // Inertia > 0 (generic inertia composed in)
+    bool inertiaPre = false;  // the displacement comes from the per-frame low-pass
+    bool make3D = false;      // Studio_3D > 0.001
+    bool reveal = false;      // Motion_Mode > 0.5 and Motion > 0.001
+};
+
+// The variant text of a composed main-pass code: its switch lines with every feature that
+// is off turned to 0 and fxInertiaPre made a constant. Empty when the code does not start
+// with the switch lines of `composed` (it is then not ours to rewrite).
+std::string MainVariantCode(const std::string& composedCode, const CompositionSwitches& composed,
+                            const MainFeatures& active);
+
+class MainProgramVariants {
+public:
+    // The composed code and its switches; set once, before the first Get.
+    void SetComposition(const std::string& composedCode, const CompositionSwitches& composed);
+
+    // The program for these features, compiled on first need with `fragmentBuilder`
+    // (the FFGL fragment header and parameter uniforms in front of the code) and
+    // `vertexText`. Null when it cannot be compiled; a failed variant is not tried again
+    // until Release.
+    ffglex::FFGLShader* Get(const MainFeatures& active, const std::string& vertexText,
+                            const std::function<std::string(const std::string&)>& fragmentBuilder);
+
+    void Release();
+
+private:
+    static constexpr int kSlots = 16;
+    static int Slot(const MainFeatures& f);
+
+    std::string code_;
+    CompositionSwitches composed_;
+    ffglex::FFGLShader programs_[kSlots];
+    bool failed_[kSlots] = {};
+};
+
+}  // namespace framework

@@ -1,0 +1,70 @@
+// The binned debris render pass against the faithful one: the same clip with many pieces
+// in flight (written into both instances' state, then simulated alike) must give the same
+// bytes in every frame, for shapes that stretch, glow, snap to a grid and cast shadows.
+#include "framework/fx_base.h"
+#include "tests/debris/debris_test_util.h"
+#include "tests/support/clip_comparison.h"
+#include "tests/support/egl_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using testsupport::PluginLibrary;
+
+FXBase* Framework(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
+
+float Fract(float v) { return v - std::floor(v); }
+
+// 96 living pieces all over the frame, near and far, some resting on the floor strip.
+debristest::Pieces Swarm() {
+    debristest::Pieces pieces(debris::kPieceCount);
+    for (int i = 0; i < debris::kPieceCount; ++i) {
+        debristest::Piece& p = pieces[size_t(i)];
+        p.px = Fract(i * 0.137f + 0.05f);
+        p.py = i % 6 == 0 ? 0.03f + 0.01f * (i % 3) : 0.05f + 0.9f * Fract(i * 0.291f);
+        p.vx = 0.1f * float(i % 7 - 3);
+        p.vy = 0.1f * float(i % 5 - 2);
+        p.life = 0.15f + 0.85f * Fract(i * 0.53f);
+        p.grav = 0.05f;
+        p.ang = 0.3f * i;
+        p.spin = 0.5f;
+        p.size = 0.015f + 0.06f * Fract(i * 0.71f);
+        p.sd = 1.3f * i;
+        p.lifeS = 1.f;
+        p.z = -0.8f + 2.5f * Fract(i * 0.37f);
+        p.tilt = 0.4f * i;
+    }
+    return pieces;
+}
+
+class BinnedDebris : public ::testing::TestWithParam<float> {
+protected:
+    static void SetUpTestSuite() { testsupport::MainContext(); }
+    void SetUp() override { testsupport::MakeMainContextCurrent(); }
+    PluginLibrary plugin{PluginLibrary::InProcessTag{}};
+};
+
+TEST_P(BinnedDebris, DrawsTheSameBytesAsTheFaithfulPass) {
+    const float material = GetParam();
+    auto writeSwarm = [](int frame, FFInstanceID faithful, FFInstanceID fast) {
+        if (frame == 3) {
+            EXPECT_TRUE(Framework(fast)->GetDebris().BinnedRenderReady()) << "nothing would be compared";
+        }
+        if (frame != 2) return;  // the state exists after the first debris frame
+        for (FFInstanceID id : {faithful, fast})
+            debristest::WritePieces(Framework(id)->GetDebris().State(), Swarm());
+    };
+    const auto r = testsupport::CompareFaithfulAndFast(
+        plugin, 96, 54, 6, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {}, writeSwarm);
+    EXPECT_FALSE(r.processFailed);
+    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                         << r.largestByteDifference;
+}
+
+// Fragment, Leaf Paper, Water, Gas Fire, Light, Sparks, Digital.
+INSTANTIATE_TEST_SUITE_P(Materials, BinnedDebris, ::testing::Values(2.f, 4.f, 5.f, 7.f, 8.f, 9.f, 11.f));
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The frame's shortcuts against its faithful paths: a moving clip rendered through both
+// must give the same bytes in every frame, with the features on, off and switched while
+// the clip runs.
+#include "framework/fx_base.h"
+#include "tests/support/clip_comparison.h"
+#include "tests/support/egl_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ClipEvent;
+using testsupport::PluginLibrary;
+using testsupport::Setting;
+
+struct ClipCase {
+    const char* name;
+    int width, height, frames;
+    std::vector<Setting> settings;
+    std::vector<ClipEvent> events;
+};
+
+const std::vector<Setting> kEveryFeature = {
+    {"Studio_3D", 1.f}, {"Volume_3D", 0.7f}, {"Motion_Mode", 1.f}, {"Scope", 1.f}};
+
+std::vector<ClipCase> Cases() {
+    return {
+        {"defaults", 64, 36, 8, {}, {}},
+        {"Studio_3D", 64, 36, 6, {{"Studio_3D", 1.f}}, {}},
+        {"motion reveal", 64, 36, 8, {{"Motion_Mode", 1.f}, {"Motion", 0.8f}}, {}},
+        {"Inertia 0", 64, 36, 6, {{"Inertia", 0.f}}, {}},
+        {"every feature", 64, 36, 6, kEveryFeature, {}},
+        {"every feature, half scale", 64, 36, 8, [] {
+             auto s = kEveryFeature;
+             s.push_back({"Render_Scale", 3.f});
+             return s;
+         }(), {}},
+        // Features switched on and off while the clip runs: each frame draws with the
+        // variant of that frame, and the passes' warm-ups restart as on the full path.
+        {"switches", 64, 36, 10, {},
+         {{2, {{"Studio_3D", 0.6f}}},
+          {4, {{"Motion_Mode", 1.f}, {"Inertia", 0.f}}},
+          {6, {{"Studio_3D", 0.001f}, {"Inertia", 1.5f}}},
+          {8, {{"Motion", 0.f}, {"Scope", 1.f}}}}},
+        // The debris reads the motion field; its picture target is drawn without a clear.
+        {"debris", 64, 36, 10, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 2.f}}, {}},
+        {"debris at half scale", 64, 36, 8, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 9.f}, {"Render_Scale", 3.f}}, {}},
+        // Above four million render pixels the displacement comes from the per-frame
+        // low-pass: the variant that reads only that field.
+        {"big output", 2688, 1512, 3, {{"Render_Scale", 1.f}}, {}},
+    };
+}
+
+class FastPaths : public ::testing::TestWithParam<ClipCase> {
+protected:
+    static void SetUpTestSuite() { testsupport::MainContext(); }
+    void SetUp() override { testsupport::MakeMainContextCurrent(); }
+    PluginLibrary plugin{PluginLibrary::InProcessTag{}};
+};
+
+TEST_P(FastPaths, DrawTheSameBytesAsTheFaithfulPaths) {
+    const ClipCase& c = GetParam();
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, c.width, c.height, c.frames, c.settings, c.events);
+    EXPECT_FALSE(r.processFailed);
+    EXPECT_EQ(r.frames, c.frames);
+    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                         << r.largestByteDifference;
+    EXPECT_EQ(r.fieldFramesDifferent, 0) << "the physics field must be the same to the bit";
+    // Otherwise the comparison would prove nothing.
+    EXPECT_EQ(r.fastVariantFrames, c.frames) << "the fast instance must draw with main-program variants";
+    EXPECT_EQ(r.faithfulVariantFrames, 0);
+}
+
+// With the host's blending on, a target that the main pass draws over must be cleared
+// first, as on the faithful path.
+class HostBlending : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::MainContext(); }
+    void SetUp() override { testsupport::MakeMainContextCurrent(); }
+    PluginLibrary plugin{PluginLibrary::InProcessTag{}};
+};
+
+TEST_F(HostBlending, KeepsTheClearsTheBlendingCanSee) {
+    auto enableBlending = [](int, FFInstanceID, FFInstanceID) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    };
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, 64, 36, 4, {{"Render_Scale", 3.f}}, {}, enableBlending);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    EXPECT_FALSE(r.processFailed);
+    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                         << r.largestByteDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, FastPaths, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+}  // namespace

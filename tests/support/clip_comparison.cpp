@@ -1,0 +1,141 @@
+#include "tests/support/clip_comparison.h"
+
+#include "framework/fx_base.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace testsupport {
+namespace {
+
+// Two instances draw the same clip at the same host times, so the shaders' clock must
+// follow the host time rather than the wall clock. The switch is read once per process,
+// at the first frame: set it before any test runs.
+const bool kDemoClockSet = [] {
+    ::setenv("FX_DEMO_CLOCK", "1", 1);
+    return true;
+}();
+
+FXBase* Framework(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
+
+std::vector<unsigned char> ReadBytes(const HostTarget& target) {
+    std::vector<unsigned char> bytes(size_t(target.Width()) * target.Height() * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    return bytes;
+}
+
+// The texels of a float texture, bit for bit.
+std::vector<float> ReadFloats(GLuint texture) {
+    GLint previous = 0, w = 0, h = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    std::vector<float> texels(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return texels;
+}
+
+float Smooth(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+}  // namespace
+
+std::vector<float> MovingFigure(int width, int height, int frame) {
+    std::vector<float> p(size_t(width) * height * 4, 0.f);
+    const float t = float(frame) / 30.f;
+    const float aspect = float(width) / float(height);
+    const float cx = aspect * (0.5f + 0.3f * std::sin(t * 4.f));
+    const float cy = 0.45f + 0.05f * std::sin(t * 7.f);
+    const float armAngle = -0.6f + 1.2f * std::sin(t * 6.f);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = (x + 0.5f) / float(height), py = (y + 0.5f) / float(height);
+            const float body = std::hypot((px - cx) / 0.13f, (py - cy) / 0.3f) - 1.f;
+            const float head = std::hypot((px - cx) / 0.08f, (py - cy - 0.38f) / 0.09f) - 1.f;
+            const float ax = px - cx - 0.1f, ay = py - cy - 0.15f;
+            const float along = std::clamp(ax * std::cos(armAngle) + ay * std::sin(armAngle), 0.f, 0.28f);
+            const float arm = std::hypot(ax - std::cos(armAngle) * along, ay - std::sin(armAngle) * along) / 0.04f - 1.f;
+            const float d = std::min(body, std::min(head, arm));
+            const float a = 1.f - Smooth(-0.15f, 0.15f, d);
+            const float stripes = 0.5f + 0.5f * std::sin(py * 40.f + px * 11.f);
+            float* o = &p[(size_t(y) * width + x) * 4];
+            o[0] = (0.85f - 0.6f * stripes * 0.6f) * a;
+            o[1] = (0.55f - 0.2f * stripes * 0.6f) * a;
+            o[2] = (0.35f + 0.35f * stripes * 0.6f) * a;
+            o[3] = a;
+        }
+    return p;
+}
+
+ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, int height, int frames,
+                                      const std::vector<Setting>& settings, const std::vector<ClipEvent>& events,
+                                      const std::function<void(int, FFInstanceID, FFInstanceID)>& beforeFrame) {
+    ClipComparison result;
+    EXPECT_TRUE(kDemoClockSet && ffglqs::FrameClock::DemoClockEnabled())
+        << "the shaders' clock follows the wall clock: two instances cannot draw the same frames";
+    FFInstanceID faithful = plugin.Instantiate(FFUInt32(width), FFUInt32(height));
+    FFInstanceID fast = plugin.Instantiate(FFUInt32(width), FFUInt32(height));
+    EXPECT_NE(faithful, nullptr);
+    EXPECT_NE(fast, nullptr);
+    if (!faithful || !fast || !Framework(faithful) || !Framework(fast)) {
+        result.processFailed = true;
+        return result;
+    }
+    Framework(faithful)->UseFaithfulPathsForTesting(true);
+    for (FFInstanceID inst : {faithful, fast})
+        for (const Setting& s : settings) plugin.SetParamByName(inst, s.first, s.second);
+
+    HostTarget targetA(width, height), targetB(width, height);
+    for (int frame = 0; frame < frames; ++frame) {
+        for (const ClipEvent& e : events)
+            if (e.frame == frame)
+                for (FFInstanceID inst : {faithful, fast})
+                    for (const Setting& s : e.settings) plugin.SetParamByName(inst, s.first, s.second);
+        if (beforeFrame) beforeFrame(frame, faithful, fast);
+        HostTexture input(width, height, MovingFigure(width, height, frame));
+        std::vector<unsigned char> out[2];
+        const FFInstanceID order[2] = {faithful, fast};
+        const HostTarget* targets[2] = {&targetA, &targetB};
+        for (int k = 0; k < 2; ++k) {
+            targets[k]->Bind();
+            targets[k]->Clear(0, 0, 0, 0);
+            plugin.SetTime(order[k], frame / 30.0);
+            if (plugin.Process(order[k], &input.Record(), targets[k]->Fbo()) != FF_SUCCESS) result.processFailed = true;
+            out[k] = ReadBytes(*targets[k]);
+        }
+        // The analysis fields the shortcuts touch must agree too, not only the picture.
+        const fields::PhysicsField& physA = Framework(faithful)->GetPhysicsField();
+        const fields::PhysicsField& physB = Framework(fast)->GetPhysicsField();
+        if (ReadFloats(physA.Texture()) != ReadFloats(physB.Texture()) ||
+            ReadFloats(physA.SpringTexture()) != ReadFloats(physB.SpringTexture()))
+            ++result.fieldFramesDifferent;
+        result.faithfulVariantFrames += Framework(faithful)->DrewWithVariant() ? 1 : 0;
+        result.fastVariantFrames += Framework(fast)->DrewWithVariant() ? 1 : 0;
+        ++result.frames;
+        for (size_t i = 0; i < out[0].size(); ++i) {
+            const int d = std::abs(int(out[0][i]) - int(out[1][i]));
+            if (d == 0) continue;
+            if (result.firstDifferentFrame < 0) result.firstDifferentFrame = frame;
+            result.largestByteDifference = std::max(result.largestByteDifference, d);
+            ++result.differingBytes;
+        }
+    }
+    plugin.Deinstantiate(faithful);
+    plugin.Deinstantiate(fast);
+    return result;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,48 @@
+// Renders one moving clip through two in-process instances of the plugin, one held to the
+// faithful paths and one free to take the shortcuts, and compares the host framebuffer
+// bytes of every frame. Shortcuts that promise identical output are proved this way.
+#pragma once
+
+#include "tests/support/test_host.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+using Setting = std::pair<std::string, float>;
+
+// Frame `frame` of a clip of a textured figure on a transparent background that swings
+// left and right (about a third of the width per second at 30 frames per second) and
+// waves an arm: premultiplied RGBA floats, bottom row first.
+std::vector<float> MovingFigure(int width, int height, int frame);
+
+struct ClipComparison {
+    int frames = 0;
+    int firstDifferentFrame = -1;  // −1 when every frame is identical
+    int largestByteDifference = 0;
+    long differingBytes = 0;
+    bool processFailed = false;
+    int fieldFramesDifferent = 0;  // frames after which the physics fields differ in any bit
+    // Frames each instance drew with a main-program variant rather than the full program.
+    int faithfulVariantFrames = 0;
+    int fastVariantFrames = 0;
+};
+
+// A change of parameters before a given frame of the clip.
+struct ClipEvent {
+    int frame = 0;
+    std::vector<Setting> settings;
+};
+
+// Both instances get `settings` at the start and each event before its frame; frame f is
+// drawn at host time f / 30 s. `beforeFrame`, when given, runs before each frame with
+// both instances (faithful first).
+ClipComparison CompareFaithfulAndFast(
+    const PluginLibrary& plugin, int width, int height, int frames, const std::vector<Setting>& settings,
+    const std::vector<ClipEvent>& events = {},
+    const std::function<void(int frame, FFInstanceID faithful, FFInstanceID fast)>& beforeFrame = nullptr);
+
+}  // namespace testsupport
