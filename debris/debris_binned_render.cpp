@@ -73,8 +73,10 @@ const char kSamplers[] = "uniform int mShape;\n";
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
 
-// The faithful render text with its walk over every piece replaced by the tile's set.
-std::string BinnedRenderText() {
+// The faithful render text with its walk over every piece replaced by the tile's set, and
+// the material's shape a constant: a GPU that runs shaders in lock-step pays for every
+// shape's branch when the shape is a uniform, although each piece takes one.
+std::string BinnedRenderText(int shape) {
     std::string text = kDebrisRenderFS;
     const std::size_t samplers = text.find(kSamplers);
     const std::size_t loop = text.find(kLoop);
@@ -91,27 +93,40 @@ std::string BinnedRenderText() {
                  "    bits &= bits - 1u;\n"
                  "    {\n");
     text.replace(samplers, sizeof(kSamplers) - 1,
-                 "uniform int mShape;\nuniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
+                 "const int mShape = " + std::to_string(shape) +
+                     ";\nuniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
     return text;
 }
 
 }  // namespace
 
 bool BinnedRenderPass::Compile() {
-    if (IsReady()) return true;
-    const std::string render = BinnedRenderText();
-    if (render.empty()) return false;
-    if (!fields::CompilePassProgram(binProgram_, kBinFS,
+    if (binProgram_.IsReady()) return true;
+    if (BinnedRenderText(0).empty() ||
+        !fields::CompilePassProgram(binProgram_, kBinFS,
                                     {"s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "lastDt", "mStretch", "mExpand",
-                                     "mFlutA", "viewSize"}) ||
-        !fields::CompilePassProgram(renderProgram_, render.c_str(),
-                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
-                                     "lastDt", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant",
-                                     "mFlutA", "mFlutW", "mShape", "binTex", "binOrigin"})) {
+                                     "mFlutA", "viewSize"})) {
         Release();
         return false;
     }
     return true;
+}
+
+ffglex::FFGLShader* BinnedRenderPass::ShapeProgram(int shape) {
+    if (shape < 0 || shape >= kShapes || shapeFailed_[shape]) return nullptr;
+    ffglex::FFGLShader& program = renderPrograms_[shape];
+    if (program.IsReady()) return &program;
+    const std::string text = BinnedRenderText(shape);
+    if (text.empty() ||
+        !fields::CompilePassProgram(program, text.c_str(),
+                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
+                                     "lastDt", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant",
+                                     "mFlutA", "mFlutW", "binTex", "binOrigin"})) {
+        program.FreeGLResources();
+        shapeFailed_[shape] = true;
+        return nullptr;
+    }
+    return &program;
 }
 
 bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
@@ -152,6 +167,9 @@ bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
 bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
                            const GLint* viewport) {
     if (!IsReady() || !viewport || viewport[2] <= 0 || viewport[3] <= 0) return false;
+    ffglex::FFGLShader* shapeProgram = ShapeProgram(row.mShape);
+    if (!shapeProgram) return false;
+    ffglex::FFGLShader& renderProgram = *shapeProgram;
     const int tilesX = (viewport[2] + kTile - 1) / kTile;
     const int tilesY = (viewport[3] + kTile - 1) / kTile;
     if (!EnsureBins(tilesX, tilesY)) return false;
@@ -175,27 +193,26 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
         fields::ScopedPassTextures textures{inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
         quad.Draw();
     }
-    ffglex::ScopedShaderBinding program(renderProgram_.GetGLID());
-    renderProgram_.Set("fxTex", 0);
-    renderProgram_.Set("atlasTex", 1);
-    renderProgram_.Set("s0Tex", 2);
-    renderProgram_.Set("s1Tex", 3);
-    renderProgram_.Set("s2Tex", 4);
-    renderProgram_.Set("s3Tex", 5);
-    renderProgram_.Set("binTex", 6);
-    renderProgram_.Set("binOrigin", float(viewport[0]), float(viewport[1]));
-    renderProgram_.Set("aspect", aspect);
-    renderProgram_.Set("ptime", UsableTime(inputs.ptime));
-    renderProgram_.Set("lastDt", lastDt);
-    renderProgram_.Set("mLife", row.mLife);
-    renderProgram_.Set("mStretch", row.mStretch);
-    renderProgram_.Set("mExpand", row.mExpand);
-    renderProgram_.Set("mTwinkle", row.mTwinkle);
-    renderProgram_.Set("mAdditive", row.mAdditive);
-    renderProgram_.Set("mQuant", row.mQuant);
-    renderProgram_.Set("mFlutA", row.mFlutA);
-    renderProgram_.Set("mFlutW", row.mFlutW);
-    renderProgram_.Set("mShape", row.mShape);
+    ffglex::ScopedShaderBinding program(renderProgram.GetGLID());
+    renderProgram.Set("fxTex", 0);
+    renderProgram.Set("atlasTex", 1);
+    renderProgram.Set("s0Tex", 2);
+    renderProgram.Set("s1Tex", 3);
+    renderProgram.Set("s2Tex", 4);
+    renderProgram.Set("s3Tex", 5);
+    renderProgram.Set("binTex", 6);
+    renderProgram.Set("binOrigin", float(viewport[0]), float(viewport[1]));
+    renderProgram.Set("aspect", aspect);
+    renderProgram.Set("ptime", UsableTime(inputs.ptime));
+    renderProgram.Set("lastDt", lastDt);
+    renderProgram.Set("mLife", row.mLife);
+    renderProgram.Set("mStretch", row.mStretch);
+    renderProgram.Set("mExpand", row.mExpand);
+    renderProgram.Set("mTwinkle", row.mTwinkle);
+    renderProgram.Set("mAdditive", row.mAdditive);
+    renderProgram.Set("mQuant", row.mQuant);
+    renderProgram.Set("mFlutA", row.mFlutA);
+    renderProgram.Set("mFlutW", row.mFlutW);
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
                                         inputs.state[2], inputs.state[3], binTexture_};
     quad.Draw();
@@ -204,7 +221,10 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
 
 void BinnedRenderPass::Release() {
     binProgram_.FreeGLResources();
-    renderProgram_.FreeGLResources();
+    for (int shape = 0; shape < kShapes; ++shape) {
+        renderPrograms_[shape].FreeGLResources();
+        shapeFailed_[shape] = false;
+    }
     if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
     if (binTexture_) glDeleteTextures(1, &binTexture_);
     binFbo_ = binTexture_ = 0;
