@@ -6,7 +6,9 @@
 #include "fields/pass_support.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace debris {
 namespace {
@@ -69,16 +71,38 @@ void main()
 }
 )";
 
-const char kSamplers[] = "uniform int mShape;\n";
+const char kMaterialUniforms[] =
+    "uniform float mLife;\nuniform float mStretch;\nuniform float mExpand;\nuniform float mTwinkle;\n"
+    "uniform float mAdditive;\nuniform float mQuant;\nuniform float mFlutA;\nuniform float mFlutW;\n"
+    "uniform int mShape;\n";
+
+// A GLSL literal that reads back as exactly `v`.
+std::string FloatLiteral(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(v));
+    std::string literal = text;
+    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+    return literal;
+}
+
+std::string MaterialConstants(const MaterialRow& row) {
+    const std::pair<const char*, float> values[] = {
+        {"mLife", row.mLife},         {"mStretch", row.mStretch}, {"mExpand", row.mExpand},
+        {"mTwinkle", row.mTwinkle},   {"mAdditive", row.mAdditive}, {"mQuant", row.mQuant},
+        {"mFlutA", row.mFlutA},       {"mFlutW", row.mFlutW}};
+    std::string text;
+    for (const auto& v : values) text += std::string("const float ") + v.first + " = " + FloatLiteral(v.second) + ";\n";
+    return text + "const int mShape = " + std::to_string(row.mShape) + ";\n";
+}
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
 
 // The faithful render text with its walk over every piece replaced by the tile's set, and
 // the material's shape a constant: a GPU that runs shaders in lock-step pays for every
 // shape's branch when the shape is a uniform, although each piece takes one.
-std::string BinnedRenderText(int shape) {
+std::string BinnedRenderText(const MaterialRow& row) {
     std::string text = kDebrisRenderFS;
-    const std::size_t samplers = text.find(kSamplers);
+    const std::size_t samplers = text.find(kMaterialUniforms);
     const std::size_t loop = text.find(kLoop);
     const std::size_t loopEnd = text.find(kLoopEnd);
     if (samplers == std::string::npos || loop == std::string::npos || loopEnd == std::string::npos || loopEnd < loop)
@@ -92,9 +116,8 @@ std::string BinnedRenderText(int shape) {
                  "    int i = word * 32 + findLSB(bits);\n"
                  "    bits &= bits - 1u;\n"
                  "    {\n");
-    text.replace(samplers, sizeof(kSamplers) - 1,
-                 "const int mShape = " + std::to_string(shape) +
-                     ";\nuniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
+    text.replace(samplers, sizeof(kMaterialUniforms) - 1,
+                 MaterialConstants(row) + "uniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
     return text;
 }
 
@@ -102,7 +125,7 @@ std::string BinnedRenderText(int shape) {
 
 bool BinnedRenderPass::Compile() {
     if (binProgram_.IsReady()) return true;
-    if (BinnedRenderText(0).empty() ||
+    if (BinnedRenderText(kMaterialTable[0]).empty() ||
         !fields::CompilePassProgram(binProgram_, kBinFS,
                                     {"s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "lastDt", "mStretch", "mExpand",
                                      "mFlutA", "viewSize"})) {
@@ -112,18 +135,17 @@ bool BinnedRenderPass::Compile() {
     return true;
 }
 
-ffglex::FFGLShader* BinnedRenderPass::ShapeProgram(int shape) {
-    if (shape < 0 || shape >= kShapes || shapeFailed_[shape]) return nullptr;
-    ffglex::FFGLShader& program = renderPrograms_[shape];
+ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
+    if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return nullptr;
+    ffglex::FFGLShader& program = renderPrograms_[rowIndex];
     if (program.IsReady()) return &program;
-    const std::string text = BinnedRenderText(shape);
+    const std::string text = BinnedRenderText(kMaterialTable[rowIndex]);
     if (text.empty() ||
         !fields::CompilePassProgram(program, text.c_str(),
                                     {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
-                                     "lastDt", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant",
-                                     "mFlutA", "mFlutW", "binTex", "binOrigin"})) {
+                                     "lastDt", "binTex", "binOrigin"})) {
         program.FreeGLResources();
-        shapeFailed_[shape] = true;
+        rowFailed_[rowIndex] = true;
         return nullptr;
     }
     return &program;
@@ -164,12 +186,13 @@ bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
     return true;
 }
 
-bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex,
                            const GLint* viewport) {
     if (!IsReady() || !viewport || viewport[2] <= 0 || viewport[3] <= 0) return false;
-    ffglex::FFGLShader* shapeProgram = ShapeProgram(row.mShape);
-    if (!shapeProgram) return false;
-    ffglex::FFGLShader& renderProgram = *shapeProgram;
+    ffglex::FFGLShader* rowProgram = RowProgram(rowIndex);
+    if (!rowProgram) return false;
+    ffglex::FFGLShader& renderProgram = *rowProgram;
+    const MaterialRow& row = kMaterialTable[rowIndex];
     const int tilesX = (viewport[2] + kTile - 1) / kTile;
     const int tilesY = (viewport[3] + kTile - 1) / kTile;
     if (!EnsureBins(tilesX, tilesY)) return false;
@@ -205,14 +228,6 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
     renderProgram.Set("aspect", aspect);
     renderProgram.Set("ptime", UsableTime(inputs.ptime));
     renderProgram.Set("lastDt", lastDt);
-    renderProgram.Set("mLife", row.mLife);
-    renderProgram.Set("mStretch", row.mStretch);
-    renderProgram.Set("mExpand", row.mExpand);
-    renderProgram.Set("mTwinkle", row.mTwinkle);
-    renderProgram.Set("mAdditive", row.mAdditive);
-    renderProgram.Set("mQuant", row.mQuant);
-    renderProgram.Set("mFlutA", row.mFlutA);
-    renderProgram.Set("mFlutW", row.mFlutW);
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
                                         inputs.state[2], inputs.state[3], binTexture_};
     quad.Draw();
@@ -221,9 +236,9 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
 
 void BinnedRenderPass::Release() {
     binProgram_.FreeGLResources();
-    for (int shape = 0; shape < kShapes; ++shape) {
-        renderPrograms_[shape].FreeGLResources();
-        shapeFailed_[shape] = false;
+    for (int r = 0; r < kMaterialRows; ++r) {
+        renderPrograms_[r].FreeGLResources();
+        rowFailed_[r] = false;
     }
     if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
     if (binTexture_) glDeleteTextures(1, &binTexture_);

@@ -17,27 +17,26 @@ namespace debris {
 class BinnedRenderPass {
 public:
     // Compiles the binning program; false when it cannot be made (the faithful pass is then
-    // the one to use). The render program of each shape is compiled on the first frame
-    // that needs it; a shape whose program fails is left to the faithful pass until Release.
+    // the one to use). The render program of each material row is compiled on the first
+    // frame that needs it; a row whose program fails is left to the faithful pass until
+    // Release.
     bool Compile();
     bool IsReady() const { return binProgram_.IsReady(); }
 
     // Bins, then draws into the bound draw framebuffer over `viewport` (x, y, w, h), which
     // must be the current viewport. False (nothing drawn) when the bin target cannot be made.
     // False (nothing drawn) when the bin target or the shape's program cannot be made.
-    bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
-             const GLint* viewport);
+    bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex, const GLint* viewport);
 
     void Release();
 
 private:
     bool EnsureBins(int tilesX, int tilesY);
-    ffglex::FFGLShader* ShapeProgram(int shape);
+    ffglex::FFGLShader* RowProgram(int rowIndex);
 
-    static constexpr int kShapes = 9;  // mShape 0 … 8 of the material table
     ffglex::FFGLShader binProgram_;
-    ffglex::FFGLShader renderPrograms_[kShapes];
-    bool shapeFailed_[kShapes] = {};
+    ffglex::FFGLShader renderPrograms_[kMaterialRows];
+    bool rowFailed_[kMaterialRows] = {};
     GLuint binTexture_ = 0, binFbo_ = 0;
     int tilesX_ = 0, tilesY_ = 0;
 };

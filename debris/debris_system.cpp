@@ -84,7 +84,8 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-    if (faithfulRender_ || !binned_.Run(quad, draw, row, in.hostViewport)) render_.Run(quad, draw, row);
+    const int rowIndex = std::clamp(in.row, 0, kMaterialRows - 1);
+    if (faithfulRender_ || !binned_.Run(quad, draw, rowIndex, in.hostViewport)) render_.Run(quad, draw, row);
 }
 
 void DebrisSystem::Release() {
