@@ -47,8 +47,9 @@ gallery: build
 
 # Frame time against a copy and a bare grade at 720p to 8K, instances, first uses and
 # memory: writes bench/latest.json and BENCHMARKS.md. BENCH_FLAGS=--full for more rounds.
+# Mesa's shader disk cache is off so that first uses show the cost of a cold compile.
 bench: build
-	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} \
+	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} MESA_SHADER_CACHE_DISABLE=true \
 	  $(BUILD_DIR)/qori-bench $(BENCH_FLAGS)
 
 # Frame time and peak memory of the plugin binary through ffgl-render at 1080p and 4K.

@@ -6,7 +6,9 @@
 #include "fields/pass_support.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace debris {
 namespace {
@@ -69,14 +71,38 @@ void main()
 }
 )";
 
-const char kSamplers[] = "uniform int mShape;\n";
+const char kMaterialUniforms[] =
+    "uniform float mLife;\nuniform float mStretch;\nuniform float mExpand;\nuniform float mTwinkle;\n"
+    "uniform float mAdditive;\nuniform float mQuant;\nuniform float mFlutA;\nuniform float mFlutW;\n"
+    "uniform int mShape;\n";
+
+// A GLSL literal that reads back as exactly `v`.
+std::string FloatLiteral(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(v));
+    std::string literal = text;
+    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+    return literal;
+}
+
+std::string MaterialConstants(const MaterialRow& row) {
+    const std::pair<const char*, float> values[] = {
+        {"mLife", row.mLife},         {"mStretch", row.mStretch}, {"mExpand", row.mExpand},
+        {"mTwinkle", row.mTwinkle},   {"mAdditive", row.mAdditive}, {"mQuant", row.mQuant},
+        {"mFlutA", row.mFlutA},       {"mFlutW", row.mFlutW}};
+    std::string text;
+    for (const auto& v : values) text += std::string("const float ") + v.first + " = " + FloatLiteral(v.second) + ";\n";
+    return text + "const int mShape = " + std::to_string(row.mShape) + ";\n";
+}
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
 
-// The faithful render text with its walk over every piece replaced by the tile's set.
-std::string BinnedRenderText() {
+// The faithful render text with its walk over every piece replaced by the tile's set, and
+// the material's shape a constant: a GPU that runs shaders in lock-step pays for every
+// shape's branch when the shape is a uniform, although each piece takes one.
+std::string BinnedRenderText(const MaterialRow& row) {
     std::string text = kDebrisRenderFS;
-    const std::size_t samplers = text.find(kSamplers);
+    const std::size_t samplers = text.find(kMaterialUniforms);
     const std::size_t loop = text.find(kLoop);
     const std::size_t loopEnd = text.find(kLoopEnd);
     if (samplers == std::string::npos || loop == std::string::npos || loopEnd == std::string::npos || loopEnd < loop)
@@ -90,28 +116,39 @@ std::string BinnedRenderText() {
                  "    int i = word * 32 + findLSB(bits);\n"
                  "    bits &= bits - 1u;\n"
                  "    {\n");
-    text.replace(samplers, sizeof(kSamplers) - 1,
-                 "uniform int mShape;\nuniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
+    text.replace(samplers, sizeof(kMaterialUniforms) - 1,
+                 MaterialConstants(row) + "uniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
     return text;
 }
 
 }  // namespace
 
 bool BinnedRenderPass::Compile() {
-    if (IsReady()) return true;
-    const std::string render = BinnedRenderText();
-    if (render.empty()) return false;
-    if (!fields::CompilePassProgram(binProgram_, kBinFS,
+    if (binProgram_.IsReady()) return true;
+    if (BinnedRenderText(kMaterialTable[0]).empty() ||
+        !fields::CompilePassProgram(binProgram_, kBinFS,
                                     {"s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "lastDt", "mStretch", "mExpand",
-                                     "mFlutA", "viewSize"}) ||
-        !fields::CompilePassProgram(renderProgram_, render.c_str(),
-                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
-                                     "lastDt", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant",
-                                     "mFlutA", "mFlutW", "mShape", "binTex", "binOrigin"})) {
+                                     "mFlutA", "viewSize"})) {
         Release();
         return false;
     }
     return true;
+}
+
+ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
+    if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return nullptr;
+    ffglex::FFGLShader& program = renderPrograms_[rowIndex];
+    if (program.IsReady()) return &program;
+    const std::string text = BinnedRenderText(kMaterialTable[rowIndex]);
+    if (text.empty() ||
+        !fields::CompilePassProgram(program, text.c_str(),
+                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
+                                     "lastDt", "binTex", "binOrigin"})) {
+        program.FreeGLResources();
+        rowFailed_[rowIndex] = true;
+        return nullptr;
+    }
+    return &program;
 }
 
 bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
@@ -149,9 +186,13 @@ bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
     return true;
 }
 
-bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex,
                            const GLint* viewport) {
     if (!IsReady() || !viewport || viewport[2] <= 0 || viewport[3] <= 0) return false;
+    ffglex::FFGLShader* rowProgram = RowProgram(rowIndex);
+    if (!rowProgram) return false;
+    ffglex::FFGLShader& renderProgram = *rowProgram;
+    const MaterialRow& row = kMaterialTable[rowIndex];
     const int tilesX = (viewport[2] + kTile - 1) / kTile;
     const int tilesY = (viewport[3] + kTile - 1) / kTile;
     if (!EnsureBins(tilesX, tilesY)) return false;
@@ -175,27 +216,18 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
         fields::ScopedPassTextures textures{inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
         quad.Draw();
     }
-    ffglex::ScopedShaderBinding program(renderProgram_.GetGLID());
-    renderProgram_.Set("fxTex", 0);
-    renderProgram_.Set("atlasTex", 1);
-    renderProgram_.Set("s0Tex", 2);
-    renderProgram_.Set("s1Tex", 3);
-    renderProgram_.Set("s2Tex", 4);
-    renderProgram_.Set("s3Tex", 5);
-    renderProgram_.Set("binTex", 6);
-    renderProgram_.Set("binOrigin", float(viewport[0]), float(viewport[1]));
-    renderProgram_.Set("aspect", aspect);
-    renderProgram_.Set("ptime", UsableTime(inputs.ptime));
-    renderProgram_.Set("lastDt", lastDt);
-    renderProgram_.Set("mLife", row.mLife);
-    renderProgram_.Set("mStretch", row.mStretch);
-    renderProgram_.Set("mExpand", row.mExpand);
-    renderProgram_.Set("mTwinkle", row.mTwinkle);
-    renderProgram_.Set("mAdditive", row.mAdditive);
-    renderProgram_.Set("mQuant", row.mQuant);
-    renderProgram_.Set("mFlutA", row.mFlutA);
-    renderProgram_.Set("mFlutW", row.mFlutW);
-    renderProgram_.Set("mShape", row.mShape);
+    ffglex::ScopedShaderBinding program(renderProgram.GetGLID());
+    renderProgram.Set("fxTex", 0);
+    renderProgram.Set("atlasTex", 1);
+    renderProgram.Set("s0Tex", 2);
+    renderProgram.Set("s1Tex", 3);
+    renderProgram.Set("s2Tex", 4);
+    renderProgram.Set("s3Tex", 5);
+    renderProgram.Set("binTex", 6);
+    renderProgram.Set("binOrigin", float(viewport[0]), float(viewport[1]));
+    renderProgram.Set("aspect", aspect);
+    renderProgram.Set("ptime", UsableTime(inputs.ptime));
+    renderProgram.Set("lastDt", lastDt);
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
                                         inputs.state[2], inputs.state[3], binTexture_};
     quad.Draw();
@@ -204,7 +236,10 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
 
 void BinnedRenderPass::Release() {
     binProgram_.FreeGLResources();
-    renderProgram_.FreeGLResources();
+    for (int r = 0; r < kMaterialRows; ++r) {
+        renderPrograms_[r].FreeGLResources();
+        rowFailed_[r] = false;
+    }
     if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
     if (binTexture_) glDeleteTextures(1, &binTexture_);
     binFbo_ = binTexture_ = 0;

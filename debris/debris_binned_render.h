@@ -16,23 +16,27 @@ namespace debris {
 
 class BinnedRenderPass {
 public:
-    // Compiles both programs; false when either cannot be made (the faithful pass is then
-    // the one to use).
+    // Compiles the binning program; false when it cannot be made (the faithful pass is then
+    // the one to use). The render program of each material row is compiled on the first
+    // frame that needs it; a row whose program fails is left to the faithful pass until
+    // Release.
     bool Compile();
-    bool IsReady() const { return binProgram_.IsReady() && renderProgram_.IsReady(); }
+    bool IsReady() const { return binProgram_.IsReady(); }
 
     // Bins, then draws into the bound draw framebuffer over `viewport` (x, y, w, h), which
     // must be the current viewport. False (nothing drawn) when the bin target cannot be made.
-    bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
-             const GLint* viewport);
+    // False (nothing drawn) when the bin target or the shape's program cannot be made.
+    bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex, const GLint* viewport);
 
     void Release();
 
 private:
     bool EnsureBins(int tilesX, int tilesY);
+    ffglex::FFGLShader* RowProgram(int rowIndex);
 
     ffglex::FFGLShader binProgram_;
-    ffglex::FFGLShader renderProgram_;
+    ffglex::FFGLShader renderPrograms_[kMaterialRows];
+    bool rowFailed_[kMaterialRows] = {};
     GLuint binTexture_ = 0, binFbo_ = 0;
     int tilesX_ = 0, tilesY_ = 0;
 };

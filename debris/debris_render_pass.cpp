@@ -21,10 +21,10 @@ float UsableTime(float seconds) { return std::isfinite(seconds) && seconds >= 0.
 
 }  // namespace
 
-bool RenderPass::Compile() {
+bool RenderPass::Compile(const char* text) {
     if (program_.IsReady()) return true;
     return fields::CompilePassProgram(
-        program_, kDebrisRenderFS,
+        program_, text ? text : kDebrisRenderFS,
         {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime", "lastDt", "mLife", "mStretch",
          "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape"});
 }

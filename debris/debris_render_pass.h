@@ -32,8 +32,8 @@ struct RenderInputs {
 class RenderPass {
 public:
     // Compiles and links the render program unless it exists. False on failure (the
-    // object is then empty).
-    bool Compile();
+    // object is then empty). Tests may pass a text of their own.
+    bool Compile(const char* text = nullptr);
     bool IsReady() const { return program_.IsReady(); }
 
     // Draws into the bound draw framebuffer with the current viewport. Leaves no program

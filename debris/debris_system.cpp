@@ -18,16 +18,17 @@ constexpr float kFallbackAspect = 1.7778f;
 }  // namespace
 
 bool DebrisSystem::CompilePrograms() {
-    if (ProgramsReady()) return true;
     if (failed_) return false;
+    if (ProgramsReady()) return true;
     const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
-    // Simulation, render, atlas: the order in which a failure is reported.
-    if (simulation_.Compile(simText) && render_.Compile() && atlas_.Compile()) {
-        binned_.Compile();  // a shortcut only: without it the faithful pass draws
-        return true;
-    }
+    // Simulation, render, atlas: the order in which a failure is reported. The faithful
+    // render program is large and slow to build, so it is built here only when the binned
+    // pass (whose per-material programs are built on first use) cannot be, and otherwise
+    // on the first frame that needs it.
+    if (simulation_.Compile(simText) && (binned_.Compile() || render_.Compile(renderText_)) && atlas_.Compile()) return true;
     simulation_.Release();
     render_.Release();
+    binned_.Release();
     atlas_.Release();
     failed_ = true;
     return false;
@@ -44,8 +45,8 @@ bool DebrisSystem::Prepare(int width, int height) {
     return true;
 }
 
-void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
-    if (!picture_ || !state_.Exist() || !ProgramsReady()) return;
+bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
+    if (!picture_ || !state_.Exist() || !ProgramsReady()) return false;
     const MaterialRow& row = kMaterialTable[std::clamp(in.row, 0, kMaterialRows - 1)];
 
     const float aspect = height_ < 1 ? kFallbackAspect : float(width_) / float(height_);
@@ -84,7 +85,16 @@ void DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-    if (faithfulRender_ || !binned_.Run(quad, draw, row, in.hostViewport)) render_.Run(quad, draw, row);
+    const int rowIndex = std::clamp(in.row, 0, kMaterialRows - 1);
+    if (!faithfulRender_ && binned_.Run(quad, draw, rowIndex, in.hostViewport)) return true;
+    if (!render_.IsReady() && !render_.Compile(renderText_)) {
+        // Nothing can draw the pieces: the debris stays off until release, as after any
+        // failure to build its programs.
+        failed_ = true;
+        return false;
+    }
+    render_.Run(quad, draw, row);
+    return true;
 }
 
 void DebrisSystem::Release() {

@@ -49,15 +49,19 @@ public:
 
     // One debris step after the main pass: four simulation passes, the atlas, the flip,
     // then the render pass into the framebuffer bound now (the host's), at hostViewport.
-    // Only after a successful Prepare in the same frame.
-    void Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& inputs);
+    // Only after a successful Prepare in the same frame. False when nothing was drawn
+    // (the picture target then still holds the frame without pieces).
+    bool Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& inputs);
 
     // Frees the programs and targets, releases the picture target, forgets the size and a
     // compile failure.
     void Release();
 
     bool Failed() const { return failed_; }
-    bool ProgramsReady() const { return simulation_.IsReady() && render_.IsReady() && atlas_.IsReady(); }
+    // The faithful render program may still be missing: it is built when first needed.
+    bool ProgramsReady() const {
+        return simulation_.IsReady() && (binned_.IsReady() || render_.IsReady()) && atlas_.IsReady();
+    }
     int Width() const { return width_; }
     int Height() const { return height_; }
     float Clock() const { return clock_; }
@@ -68,6 +72,7 @@ public:
     // one (nullptr restores it), and the clock and counter to start from.
     StateTargets& StateForTesting() { return state_; }
     void UseSimulationTextForTesting(const char* text) { simulationText_ = text; }
+    void UseRenderTextForTesting(const char* text) { renderText_ = text; }
     // For tests: draw with the pass that visits every piece per pixel.
     void UseFaithfulRenderForTesting(bool on) { faithfulRender_ = on; }
     bool BinnedRenderReady() const { return binned_.IsReady(); }
@@ -89,6 +94,7 @@ private:
     const char* simulationText_ = nullptr;
 
     bool failed_ = false;       // `debrisFailed`
+    const char* renderText_ = nullptr;
     int width_ = 0;             // `debrisWidth`
     int height_ = 0;            // `debrisHeight`
     float clock_ = 0.f;         // `debrisClock`, seconds, wraps at 4096

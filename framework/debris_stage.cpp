@@ -4,7 +4,7 @@
 
 bool FXBase::prepareDebris(int width, int height) { return debris.Prepare(width, height); }
 
-void FXBase::RunDebrisStage(int materialRow, float amount) {
+bool FXBase::RunDebrisStage(int materialRow, float amount) {
     debris::StepInputs in;
     in.row = materialRow;
     in.frameDt = frameDt;
@@ -16,5 +16,5 @@ void FXBase::RunDebrisStage(int materialRow, float amount) {
     in.physField = physicsField.Texture();
     in.motionField = motionFieldEnabled ? motionField.Texture() : 0;
     in.hostViewport = hostViewport;
-    debris.Step(quad, in);
+    return debris.Step(quad, in);
 }

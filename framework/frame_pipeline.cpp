@@ -104,12 +104,12 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
     instrumentation::beginPassTimer(instrumentation::kPassMain);
-    RunMainStage();
+    const bool drawn = RunMainStage();
     if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
     instrumentation::reportPassTimes();
     instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
-    return FF_SUCCESS;
+    return drawn ? FF_SUCCESS : FF_FAIL;
 }
 
 bool FXBase::EnsureFieldTargets(int fieldH) {
@@ -219,7 +219,7 @@ void FXBase::UpdateFrameInterval() {
     lastHostTime = now;
 }
 
-void FXBase::RunMainStage() {
+bool FXBase::RunMainStage() {
     // While the debris is active the main pass draws into the debris picture target and
     // the debris render pass brings it into the host's framebuffer instead of the blit.
     const float debrisAmount = ParamOr("Debris", 0.f);
@@ -255,7 +255,14 @@ void FXBase::RunMainStage() {
         // No blit while the debris is active: the render pass brings the picture in.
         instrumentation::beginPassTimer(instrumentation::kPassBlit);
         instrumentation::beginPassTimer(instrumentation::kPassDebris);
-        RunDebrisStage(materialRow, debrisAmount);
+        if (!RunDebrisStage(materialRow, debrisAmount)) {
+            // The frame without pieces, rather than no frame.
+            if (!CompileBlit()) {
+                glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+                return false;
+            }
+            BlitToHost(debris.PictureTexture());
+        }
     } else if (scaled) {
         {
             ffglex::ScopedOffscreenState offscreenState;
@@ -265,12 +272,13 @@ void FXBase::RunMainStage() {
             DrawMainPass();
         }
         instrumentation::beginPassTimer(instrumentation::kPassBlit);
-        BlitScaled();
+        BlitToHost(scaledTarget->target.GetTextureID());
     } else {
         DrawMainPass();
         instrumentation::beginPassTimer(instrumentation::kPassBlit);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    return true;
 }
 
 void FXBase::DrawMainPass() {
@@ -334,11 +342,11 @@ void FXBase::DrawMainPass() {
     glUseProgram(0);
 }
 
-void FXBase::BlitScaled() {
+void FXBase::BlitToHost(GLuint texture) {
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     ffglex::ScopedShaderBinding bindProgram(blitProgram.GetGLID());
     blitProgram.Set("src", 0);
-    BindTexture(0, scaledTarget->target.GetTextureID());
+    BindTexture(0, texture);
     quad.Draw();
     BindTexture(0, 0);
 }

@@ -136,7 +136,8 @@ private:
     fields::EffectPassInputs ServicePassInputs();
     void BindServiceInputs(ffglex::FFGLShader& program);
     void UnbindServiceInputs();
-    void RunMainStage();
+    // False when the frame's picture could not be brought into the host's framebuffer.
+    bool RunMainStage();
     void DrawMainPass();
     // Shortcut of the frame (frame_shortcuts.cpp). A pass that draws every pixel of a target needs it cleared first only when the
     // host's blending (or logic op) would mix the draw with what the target held.
@@ -145,12 +146,13 @@ private:
     // The main program for this frame (a variant without the features that are off, or
     // the full one), bound and given the standard and parameter uniforms.
     ffglex::FFGLShader& BindMainProgram();
-    void BlitScaled();
+    void BlitToHost(GLuint texture);
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
     // the main pass has drawn into the debris picture target.
     bool prepareDebris(int width, int height);
-    void RunDebrisStage(int materialRow, float amount);
+    // False when the pieces could not be drawn: the picture target is then blitted instead.
+    bool RunDebrisStage(int materialRow, float amount);
 
     // Framework programs not owned by a field pass.
     ffglex::FFGLShader blitProgram;

@@ -1,6 +1,7 @@
 // The binned debris render pass against the faithful one: the same clip with many pieces
 // in flight (written into both instances' state, then simulated alike) must give the same
-// bytes in every frame, for shapes that stretch, glow, snap to a grid and cast shadows.
+// bytes in every frame, for every material (each drawn by its own program on the binned path):
+// shapes that stretch, glow, snap to a grid and cast shadows.
 #include "framework/fx_base.h"
 #include "tests/debris/debris_test_util.h"
 #include "tests/support/clip_comparison.h"
@@ -65,6 +66,6 @@ TEST_P(BinnedDebris, DrawsTheSameBytesAsTheFaithfulPass) {
 }
 
 // Fragment, Leaf Paper, Water, Gas Fire, Light, Sparks, Digital.
-INSTANTIATE_TEST_SUITE_P(Materials, BinnedDebris, ::testing::Values(2.f, 4.f, 5.f, 7.f, 8.f, 9.f, 11.f));
+INSTANTIATE_TEST_SUITE_P(Materials, BinnedDebris, ::testing::Values(2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f));
 
 }  // namespace

@@ -383,6 +383,30 @@ TEST_F(DebrisPipeline, TheClockWrapsAtFourThousandNinetySixSecondsAndTheStepCoun
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
 }
 
+// The faithful render program is built only when a frame needs it. When it cannot be
+// built then, that frame still shows the picture (without pieces) and reports success;
+// later frames run without the debris.
+TEST_F(DebrisPipeline, ARenderProgramThatFailsOnFirstUseLeavesThePicture) {
+    HostTarget target(kW, kH);
+    FFInstanceID plain = NewInstance(kNone);
+    FFInstanceID broken = NewInstance(kFragment);
+    FXBase* fx = Effect(broken);
+    fx->DebrisForTesting().UseFaithfulRenderForTesting(true);
+    fx->DebrisForTesting().UseRenderTextForTesting("#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = nothing; }\n");
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto expected = Frame(plain, Swing(frame), frame, target);
+        const auto out = Frame(broken, Swing(frame), frame, target);
+        ASSERT_EQ(out, expected) << "frame " << frame << " shows the picture without pieces";
+        EXPECT_TRUE(fx->GetDebris().Failed());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    testing::internal::GetCapturedStderr();
+    fx->DebrisForTesting().UseRenderTextForTesting(nullptr);
+    EXPECT_EQ(plugin.Deinstantiate(broken), FF_SUCCESS);
+    EXPECT_EQ(plugin.Deinstantiate(plain), FF_SUCCESS);
+}
+
 TEST_F(DebrisPipeline, CompileFailureDisablesTheDebrisWithoutRetry) {
     HostTarget target(kW, kH);
     FFInstanceID plain = NewInstance(kNone);
