@@ -17,6 +17,7 @@ ffglex::FFGLShader& FXBase::BindMainProgram() {
         active.inertia = genericInertia && ParamOr("Inertia", 1.f) > 0.f;
         active.inertiaPre = inertiaFilterRan;
         active.make3D = ParamOr("Studio_3D", 0.f) > 0.001f;
+        active.volume = ParamOr("Volume_3D", 1.f) != 0.f;
         active.reveal = motionRevealEnabled && revealRanThisFrame && ParamOr("Motion_Mode", 0.f) > 0.5f && ParamOr("Motion", 0.f) > 0.001f;
         ffglex::FFGLShader* variant = mainVariants.Get(
             active, ffglqs::kEffectVertexShader, [this](const std::string& code) { return CreateFragmentShader(code); });

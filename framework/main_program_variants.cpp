@@ -4,6 +4,7 @@ namespace framework {
 namespace {
 
 const char kInertiaPreUniform[] = "uniform float fxInertiaPre;";
+const char kVolumeUniform[] = "uniform float Volume_3D;\n";
 
 // Features the composition left out cannot be switched on; the choice of inertia source
 // only matters with inertia.
@@ -16,6 +17,13 @@ MainFeatures Normalised(const CompositionSwitches& composed, MainFeatures f) {
 }
 
 }  // namespace
+
+std::string WithoutVolumeUniform(std::string fragmentText) {
+    const std::size_t at = fragmentText.find(kVolumeUniform);
+    if (at != std::string::npos)
+        fragmentText.replace(at, sizeof(kVolumeUniform) - 1, "const float Volume_3D = 0.0;\n");
+    return fragmentText;
+}
 
 std::string MainVariantCode(const std::string& composedCode, const CompositionSwitches& composed,
                             const MainFeatures& requested) {
@@ -46,7 +54,8 @@ void MainProgramVariants::SetComposition(const std::string& composedCode, const 
 }
 
 int MainProgramVariants::Slot(const MainFeatures& f) {
-    return (f.inertia ? 1 : 0) | (f.inertiaPre ? 2 : 0) | (f.make3D ? 4 : 0) | (f.reveal ? 8 : 0);
+    return (f.inertia ? 1 : 0) | (f.inertiaPre ? 2 : 0) | (f.make3D ? 4 : 0) | (f.reveal ? 8 : 0) |
+           (f.volume ? 0 : 16);
 }
 
 ffglex::FFGLShader* MainProgramVariants::Get(const MainFeatures& requested, const std::string& vertexText,
@@ -57,7 +66,8 @@ ffglex::FFGLShader* MainProgramVariants::Get(const MainFeatures& requested, cons
     if (program.IsReady()) return &program;
     if (failed_[slot]) return nullptr;
     const std::string code = MainVariantCode(code_, composed_, active);
-    if (code.empty() || !program.Compile(vertexText, fragmentBuilder(code))) {
+    if (code.empty() ||
+        !program.Compile(vertexText, active.volume ? fragmentBuilder(code) : WithoutVolumeUniform(fragmentBuilder(code)))) {
         failed_[slot] = true;
         return nullptr;
     }

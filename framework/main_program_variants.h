@@ -2,7 +2,7 @@
 //
 // The composed main-pass code carries its switches as "#define FX_... 0|1" lines, and the
 // wrapper guards inertia, studio 3D and motion reveal both with those switches and with a
-// test of a uniform. A GPU that runs shaders in lock-step (llvmpipe among them) pays for
+// test of a uniform (and the volume relief returns early at amount 0). A GPU that runs shaders in lock-step (llvmpipe among them) pays for
 // the body of a branch on a uniform even when no pixel takes it, so a feature that is off
 // still costs its texture reads. A variant is the same code with the switch of every
 // feature that is off this frame turned to 0, and with the choice between the per-frame
@@ -28,7 +28,15 @@ struct MainFeatures {
     bool inertiaPre = false;  // the displacement comes from the per-frame low-pass
     bool make3D = false;      // Studio_3D > 0.001
     bool reveal = false;      // Motion_Mode > 0.5 and Motion > 0.001
+    // False when the effect's Volume_3D parameter is exactly 0: the variant then declares
+    // it a constant 0, so the volume relief, which returns the colour as it is at that
+    // amount, folds away with its field reads.
+    bool volume = true;
 };
+
+// The fragment text of a variant with the Volume_3D uniform that the header declares
+// replaced by the constant 0. Unchanged when the header declares no such uniform.
+std::string WithoutVolumeUniform(std::string fragmentText);
 
 // The variant text of a composed main-pass code: its switch lines with every feature that
 // is off turned to 0 and fxInertiaPre made a constant. Empty when the code does not start
@@ -51,7 +59,7 @@ public:
     void Release();
 
 private:
-    static constexpr int kSlots = 16;
+    static constexpr int kSlots = 32;
     static int Slot(const MainFeatures& f);
 
     std::string code_;

@@ -42,7 +42,9 @@ std::vector<ClipCase> Cases() {
         // variant of that frame, and the passes' warm-ups restart as on the full path.
         {"switches", 64, 36, 10, {},
          {{2, {{"Studio_3D", 0.6f}}},
+          {3, {{"Volume_3D", 0.4f}}},
           {4, {{"Motion_Mode", 1.f}, {"Inertia", 0.f}}},
+          {5, {{"Volume_3D", 0.f}}},
           {6, {{"Studio_3D", 0.001f}, {"Inertia", 1.5f}}},
           {8, {{"Motion", 0.f}, {"Scope", 1.f}}}}},
         // The debris reads the motion field; its picture target is drawn without a clear.
