@@ -22,6 +22,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,27 @@ std::vector<ParamInfo> ReadParams(const testsupport::PluginLibrary& plugin) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Counting probes names 1 … limit, and a driver hands out new names above every name it
+// has handed out before, so after thousands of frames of reallocation the live objects
+// sit far above any fixed limit. A name made now bounds every live one.
+testsupport::GLObjectCounts CountObjects() {
+    GLuint texture = 0, framebuffer = 0, buffer = 0, vertexArray = 0, query = 0;
+    glGenTextures(1, &texture);
+    glGenFramebuffers(1, &framebuffer);
+    glGenBuffers(1, &buffer);
+    glGenVertexArrays(1, &vertexArray);
+    glGenQueries(1, &query);
+    const GLuint program = glCreateProgram();
+    const GLuint limit = std::max({texture, framebuffer, buffer, vertexArray, query, program, GLuint(4096)});
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteQueries(1, &query);
+    glDeleteProgram(program);
+    return testsupport::CountGLObjects(limit);
+}
+
 TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
     testsupport::MainContext();
     testsupport::DrainGLErrors();
@@ -96,7 +118,7 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
         targets.push_back(std::make_unique<testsupport::HostTarget>(s[0], s[1]));
     }
 
-    const auto beforeInstances = testsupport::CountGLObjects();
+    const auto beforeInstances = CountObjects();
     std::mt19937 random(gSeed);
     std::vector<FFInstanceID> instances;
     std::vector<int> sizeOf;
@@ -202,7 +224,7 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
             settle(i);
             if (HasFatalFailure()) return;
         }
-        const auto objects = testsupport::CountGLObjects();
+        const auto objects = CountObjects();
         const size_t heap = HeapInUse();
         ++checkpoints;
         std::printf("[  soak    ] frame %d: %s, heap %zu bytes\n", frame + 1, objects.Describe().c_str(), heap);
@@ -223,7 +245,7 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
     }
     for (FFInstanceID inst : instances) EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const auto afterAll = testsupport::CountGLObjects();
+    const auto afterAll = CountObjects();
     EXPECT_EQ(afterAll, beforeInstances) << "GL objects with every instance gone: " << afterAll.Describe()
                                          << ", before the first instance: " << beforeInstances.Describe();
 }
