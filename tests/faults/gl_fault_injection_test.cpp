@@ -42,13 +42,10 @@ struct Fallback {
     int mustDifferFrom;  // the full result differs from this fallback from this frame on
 };
 
-// The feature sets an instance life runs with. With a moving subject, a frame that failed
-// or skipped a pass leaves the motion, body and debris history of later frames different
-// from the full life's, and two identical lives with debris do not always give the same
-// bytes on llvmpipe (up to 11/255 in a few pixels, now and then even on a frame before
-// any piece shows). So there every frame is checked for valid colour and the host's side,
-// and the last one for debris drawn again; the full result must still differ from the
-// one without debris.
+// The feature sets an instance life runs with. With a moving subject, a frame that fails
+// leaves the motion and body history of later frames different from the full life's; so
+// there frames after an FF_FAIL are checked for valid colour, and the last one for debris
+// drawn again.
 struct FeatureSet {
     const char* name;
     std::vector<std::pair<const char*, float>> params;
@@ -56,6 +53,15 @@ struct FeatureSet {
     std::vector<Fallback> fallbacks;
     float tolerance;     // per channel, between pictures that must match
 };
+
+// Debris needs a few frames of motion before pieces break off; until then the full result
+// and the one without debris agree. A frame without debris leaves the pieces one step
+// behind from then on.
+std::vector<Fallback> DebrisFallbacks() {
+    std::vector<Fallback> f{{"without debris", "Material", 0.f, -1, kFrames - 1}};
+    for (int k = 0; k < kFrames; ++k) f.push_back({"debris skipped on one frame", "Material", 0.f, k, kFrames});
+    return f;
+}
 
 const FeatureSet kFeatureSets[] = {
     {"every feature, render scale 50%",
@@ -70,10 +76,8 @@ const FeatureSet kFeatureSets[] = {
      {{"Render_Scale", 3.f}, {"Motion_Mode", 0.f}, {"Scope", 1.f}, {"Edge_Smooth", 0.f}, {"Studio_3D", 0.6f},
       {"Inertia", 1.f}, {"Material", 2.f}, {"Debris", 0.8f}},
      true,
-     // Debris needs a few frames of motion before pieces break off; until then the full
-     // result and the one without debris agree.
-     {{"without debris", "Material", 0.f, -1, kFrames - 1}},
-     16.f / 255.f},
+     DebrisFallbacks(),
+     2.5f / 255.f},
 };
 
 using Picture = std::vector<float>;
@@ -87,7 +91,12 @@ struct Life {
 
 class GLFaults : public ::testing::TestWithParam<GLFault> {
 protected:
-    static void SetUpTestSuite() { testsupport::MainContext(); }
+    static void SetUpTestSuite() {
+        // Shader time follows the host's time, not the wall clock, so two lives with the
+        // same frames give the same bytes.
+        setenv("FX_DEMO_CLOCK", "1", 1);
+        testsupport::MainContext();
+    }
     void SetUp() override {
         testsupport::MakeMainContextCurrent();
         platform::FailNthGLCall(GLFault::FramebufferIncomplete, 0);
@@ -220,11 +229,15 @@ TEST_P(GLFaults, EveryNthFailureCostsAtMostTheFeatureOrTheFrame) {
                             return true;
                     return false;
                 };
+                bool failedFrame = false;
                 for (size_t f = 0; f < life.results.size(); ++f) {
-                    if (life.results[f] != FF_SUCCESS) continue;
+                    if (life.results[f] != FF_SUCCESS) {
+                        failedFrame = true;
+                        continue;
+                    }
                     const Picture& picture = life.pictures[f];
                     ExpectPremultiplied(picture);
-                    if (features.movingSubject) continue;
+                    if (features.movingSubject && failedFrame) continue;
                     EXPECT_TRUE(Matches(picture, full.pictures[f], features.tolerance) || matchesFallback(f, true) ||
                                 matchesFallback(f, false))
                         << "frame " << f << " answered success with a picture that is neither the full result "
@@ -237,7 +250,8 @@ TEST_P(GLFaults, EveryNthFailureCostsAtMostTheFeatureOrTheFrame) {
                     EXPECT_EQ(life.results.back(), FF_SUCCESS);
                     if (features.movingSubject) {
                         EXPECT_TRUE(life.debrisRanLast || compileFault) << "no debris at the end";
-                    } else {
+                    }
+                    if (!(features.movingSubject && failedFrame)) {
                         EXPECT_TRUE(Matches(life.pictures[last], full.pictures[last], features.tolerance) || matchesFallback(last, false) ||
                                     (compileFault && matchesFallback(last, true)))
                             << "the last frame did not recover";
