@@ -30,9 +30,14 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
+# What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, a minute of
+# fuzzing (FUZZ_SECONDS) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+	$(MAKE) test-sanitize
+	$(MAKE) fuzz
+	$(MAKE) soak-short
 
 # The Windows binaries end to end under Wine, on a private virtual X server, against the
 # Linux build.

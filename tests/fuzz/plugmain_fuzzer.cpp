@@ -2,7 +2,8 @@
 // codes 0 to 60 with null, numeric, float or structure arguments built from the input
 // (viewports of 0, 1 x 16384 and 16384 x 16384, odd input records and texture names,
 // parameter values such as NaN, infinities, +-3.4e38 and denormals), on no instance, live
-// instances or a stale one, deinitialise and initialise in any order. After every call no
+// instances or a stale one, instances set up with debris on or left as made, deinitialise
+// and initialise in any order. After every call no
 // GL error may be pending; after every process call the host's GL state must be as the
 // frame promises and the output must hold no colour above alpha. A violation aborts.
 #include "ffgl/dispatch.h"
@@ -117,6 +118,29 @@ FFUInt32 OddSide(FuzzedDataProvider& in) {
     return in.ConsumeBool() ? sides[in.ConsumeIntegralInRange<size_t>(0, 5)] : in.ConsumeIntegral<FFUInt32>();
 }
 
+// Sets a parameter by its name, as a host's preset would.
+void SetParamByName(FFInstanceID id, const char* name, float value) {
+    const FFUInt32 count = ffgl::Dispatch(FF_GET_NUM_PARAMETERS, FFMixed{}, nullptr).UIntValue;
+    for (FFUInt32 i = 0; i < count; ++i) {
+        FFMixed in;
+        in.UIntValue = i;
+        const char* n = static_cast<const char*>(ffgl::Dispatch(FF_GET_PARAMETER_NAME, in, nullptr).PointerValue);
+        if (!n || std::strcmp(n, name) != 0) continue;
+        SetParameterStruct s{};
+        s.ParameterNumber = i;
+        std::memcpy(&s.NewParameterValue.UIntValue, &value, 4);
+        Call(FF_SET_PARAMETER, &s, 0, true, id);
+    }
+}
+
+// Debris on, from the person: the set-up a host's preset with debris makes right after
+// instantiating. The material is any of the ten rows ("Auto" included).
+void SwitchDebrisOn(FFInstanceID id, float material) {
+    SetParamByName(id, "Scope", 1.f);
+    SetParamByName(id, "Material", material);
+    SetParamByName(id, "Debris", 0.8f);
+}
+
 void CheckAfterProcess(const Host& host, FFUInt32 result) {
     GLint viewport[4], draw = 0, read = 0, program = -1, active = 0;
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -145,22 +169,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FFGLViewportStruct vp{0, 0, kTargetSize, kTargetSize};
     host.keeper = Call(FF_INSTANTIATE_GL, &vp, 0, true, nullptr).PointerValue;
     if (!host.keeper || host.keeper == FF_FAIL_POINTER) Violation("cannot instantiate", FF_INSTANTIATE_GL);
-    // One frame with reveal and the scaled pass builds the programs compiled on first use.
-    const float mode = 1.f, scale = 3.f;
-    for (const char* name : {"Motion_Mode", "Render_Scale"}) {
-        const FFUInt32 count = ffgl::Dispatch(FF_GET_NUM_PARAMETERS, FFMixed{}, nullptr).UIntValue;
-        for (FFUInt32 i = 0; i < count; ++i) {
-            FFMixed in;
-            in.UIntValue = i;
-            const char* n = static_cast<const char*>(ffgl::Dispatch(FF_GET_PARAMETER_NAME, in, nullptr).PointerValue);
-            if (!n || std::strcmp(n, name) != 0) continue;
-            SetParameterStruct s{};
-            s.ParameterNumber = i;
-            float v = std::strcmp(name, "Motion_Mode") == 0 ? mode : scale;
-            std::memcpy(&s.NewParameterValue.UIntValue, &v, 4);
-            Call(FF_SET_PARAMETER, &s, 0, true, host.keeper);
-        }
-    }
+    // One frame with reveal, the scaled pass and debris builds the programs compiled on
+    // first use.
+    SetParamByName(host.keeper, "Motion_Mode", 1.f);
+    SetParamByName(host.keeper, "Render_Scale", 3.f);
+    SwitchDebrisOn(host.keeper, 2.f);
     FFGLTextureStruct record{8, 8, 8, 8, host.inputs[0]};
     FFGLTextureStruct* list[1] = {&record};
     ProcessOpenGLStruct frame{1, list, host.fbo};
@@ -246,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Call(FF_DEINSTANTIATE_GL, nullptr, 0, false, made);
             } else {
                 slots[free] = made;
+                if (in.ConsumeBool()) SwitchDebrisOn(made, float(in.ConsumeIntegralInRange<int>(1, 11)));
             }
         }
         if (code == FF_DEINSTANTIATE_GL && result.UIntValue == FF_SUCCESS) {

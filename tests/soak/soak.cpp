@@ -1,9 +1,18 @@
 // Soak: many instances of the built plugin in one context, thousands of frames each at
 // small sizes, with random in-range parameter changes, resizes, render-scale and material
-// changes. At regular checkpoints every instance renders one frame of a fixed
-// configuration; from the second checkpoint on, the live GL objects must be exactly those
-// of the first and the heap must not grow. Every frame must answer success with valid
-// premultiplied colour and leave no GL error.
+// changes. Every frame must answer success with valid premultiplied colour and leave no GL
+// error.
+//
+// The plugin keeps some GL objects on purpose once made: main-pass variants and other
+// programs compiled on first use (shared by all instances through the program cache), and
+// per instance the debris state and one shared target each for the scaled main pass and
+// the debris picture, at the size they last had. What an instance holds therefore depends
+// on its history. So every program the random changes can reach is built before the
+// first count, and at every checkpoint each instance is brought to one fixed state with
+// every feature on: a frame with debris at a fixed size and scale, then one without. From
+// the second checkpoint on the live GL objects must then be exactly those of the first and
+// the heap must not grow; a leak per frame or per change shows as growth. At the end,
+// with every instance gone, the GL objects must be those from before the first instance.
 //
 //   soak [--instances N] [--frames N] [--checkpoint N] [--seed N]
 #include "tests/support/egl_context.h"
@@ -13,6 +22,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +63,27 @@ std::vector<ParamInfo> ReadParams(const testsupport::PluginLibrary& plugin) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Counting probes names 1 … limit, and a driver hands out new names above every name it
+// has handed out before, so after thousands of frames of reallocation the live objects
+// sit far above any fixed limit. A name made now bounds every live one.
+testsupport::GLObjectCounts CountObjects() {
+    GLuint texture = 0, framebuffer = 0, buffer = 0, vertexArray = 0, query = 0;
+    glGenTextures(1, &texture);
+    glGenFramebuffers(1, &framebuffer);
+    glGenBuffers(1, &buffer);
+    glGenVertexArrays(1, &vertexArray);
+    glGenQueries(1, &query);
+    const GLuint program = glCreateProgram();
+    const GLuint limit = std::max({texture, framebuffer, buffer, vertexArray, query, program, GLuint(4096)});
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteQueries(1, &query);
+    glDeleteProgram(program);
+    return testsupport::CountGLObjects(limit);
+}
+
 TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
     testsupport::MainContext();
     testsupport::DrainGLErrors();
@@ -87,6 +118,7 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
         targets.push_back(std::make_unique<testsupport::HostTarget>(s[0], s[1]));
     }
 
+    const auto beforeInstances = CountObjects();
     std::mt19937 random(gSeed);
     std::vector<FFInstanceID> instances;
     std::vector<int> sizeOf;
@@ -123,6 +155,44 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
                     << "colour above alpha at pixel " << p / 4 << ", channel " << c << "; " << describe(i);
     };
 
+    // Programs compiled on first use: every combination of the features that pick a
+    // main-pass variant or switch a pass on, with and without debris and render scale.
+    // Instance 0 keeps its references to them until it goes.
+    for (int combination = 0; combination < 32; ++combination) {
+        const FFInstanceID inst = instances[0];
+        plugin.SetParam(inst, find("Inertia").index, combination & 1 ? 1.f : 0.f);
+        plugin.SetParam(inst, find("Studio_3D").index, combination & 2 ? 0.6f : 0.f);
+        plugin.SetParam(inst, find("Motion_Mode").index, combination & 4 ? 1.f : 0.f);
+        plugin.SetParam(inst, find("Motion").index, 1.f);
+        plugin.SetParam(inst, material.index, combination & 8 ? 2.f : 0.f);
+        plugin.SetParam(inst, find("Debris").index, 0.8f);
+        plugin.SetParam(inst, renderScale.index, combination & 16 ? 3.f : 1.f);
+        renderFrame(0);
+        if (HasFatalFailure()) return;
+    }
+
+    // The fixed state of a checkpoint: every feature on at the instance's first size and
+    // render scale 50 %; one frame with debris ("Fragment") so the debris picture target
+    // is held at that size, then one without so the scaled-pass target is too.
+    auto settle = [&](int i) {
+        const FFInstanceID inst = instances[size_t(i)];
+        plugin.SetParam(inst, renderScale.index, 3.f);
+        plugin.SetParam(inst, find("Motion_Mode").index, 1.f);
+        plugin.SetParam(inst, find("Motion").index, 1.f);
+        plugin.SetParam(inst, find("Scope").index, 1.f);
+        plugin.SetParam(inst, find("Edge_Smooth").index, 0.8f);
+        plugin.SetParam(inst, find("Inertia").index, 1.f);
+        plugin.SetParam(inst, find("Studio_3D").index, 0.6f);
+        plugin.SetParam(inst, find("Debris").index, 0.8f);
+        sizeOf[size_t(i)] = i % 4;
+        plugin.Resize(inst, FFUInt32(sizes[i % 4][0]), FFUInt32(sizes[i % 4][1]));
+        plugin.SetParam(inst, material.index, 2.f);
+        renderFrame(i);
+        if (HasFatalFailure()) return;
+        plugin.SetParam(inst, material.index, 0.f);
+        renderFrame(i);
+    };
+
     testsupport::GLObjectCounts firstObjects;
     size_t secondHeap = 0;
     int checkpoints = 0;
@@ -149,20 +219,12 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
         }
 
         if ((frame + 1) % gCheckpoint != 0 && frame + 1 != gFrames) continue;
-        // Checkpoint: one fixed configuration everywhere, then count.
+        // Checkpoint: one fixed state everywhere, then count.
         for (int i = 0; i < gInstances; ++i) {
-            plugin.SetParam(instances[size_t(i)], renderScale.index, 3.f);
-            plugin.SetParam(instances[size_t(i)], find("Motion_Mode").index, 1.f);
-            plugin.SetParam(instances[size_t(i)], find("Scope").index, 1.f);
-            plugin.SetParam(instances[size_t(i)], find("Edge_Smooth").index, 0.8f);
-            plugin.SetParam(instances[size_t(i)], find("Inertia").index, 1.f);
-            plugin.SetParam(instances[size_t(i)], material.index, 0.f);
-            sizeOf[size_t(i)] = i % 4;
-            plugin.Resize(instances[size_t(i)], FFUInt32(sizes[i % 4][0]), FFUInt32(sizes[i % 4][1]));
-            renderFrame(i);
+            settle(i);
             if (HasFatalFailure()) return;
         }
-        const auto objects = testsupport::CountGLObjects();
+        const auto objects = CountObjects();
         const size_t heap = HeapInUse();
         ++checkpoints;
         std::printf("[  soak    ] frame %d: %s, heap %zu bytes\n", frame + 1, objects.Describe().c_str(), heap);
@@ -183,6 +245,9 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
     }
     for (FFInstanceID inst : instances) EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto afterAll = CountObjects();
+    EXPECT_EQ(afterAll, beforeInstances) << "GL objects with every instance gone: " << afterAll.Describe()
+                                         << ", before the first instance: " << beforeInstances.Describe();
 }
 
 }  // namespace
