@@ -156,9 +156,10 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
     };
 
     // Programs compiled on first use: every combination of the features that pick a
-    // main-pass variant or switch a pass on, with and without debris and render scale.
-    // Instance 0 keeps its references to them until it goes.
-    for (int combination = 0; combination < 32; ++combination) {
+    // main-pass variant or switch a pass on, with and without debris and render scale, and
+    // the debris render program of every material. Instance 0 keeps its references to them
+    // until it goes.
+    for (int combination = 0; combination < 64; ++combination) {
         const FFInstanceID inst = instances[0];
         plugin.SetParam(inst, find("Inertia").index, combination & 1 ? 1.f : 0.f);
         plugin.SetParam(inst, find("Studio_3D").index, combination & 2 ? 0.6f : 0.f);
@@ -167,6 +168,12 @@ TEST(Soak, InstancesStayFlatAndValidOverManyFrames) {
         plugin.SetParam(inst, material.index, combination & 8 ? 2.f : 0.f);
         plugin.SetParam(inst, find("Debris").index, 0.8f);
         plugin.SetParam(inst, renderScale.index, combination & 16 ? 3.f : 1.f);
+        plugin.SetParam(inst, find("Volume_3D").index, combination & 32 ? 0.5f : 0.f);
+        renderFrame(0);
+        if (HasFatalFailure()) return;
+    }
+    for (int option = 2; option <= 11; ++option) {  // "Fragment" … "Digital"
+        plugin.SetParam(instances[0], material.index, float(option));
         renderFrame(0);
         if (HasFatalFailure()) return;
     }
