@@ -8,6 +8,7 @@ CMAKE_FLAGS ?=
 SAN_DIR     := build-sanitize
 FUZZ_DIR    := build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_SEED   ?= 0
 
 .PHONY: all deps build windows test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
@@ -31,12 +32,12 @@ windows: deps
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
 # What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, a minute of
-# fuzzing (FUZZ_SECONDS) and the short soak.
+# fuzzing (FUZZ_SECONDS, from a fixed seed so that a run can be repeated) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
 	$(MAKE) test-sanitize
-	$(MAKE) fuzz
+	$(MAKE) fuzz FUZZ_SEED=1
 	$(MAKE) soak-short
 
 # The Windows binaries end to end under Wine, on a private virtual X server, against the
@@ -67,7 +68,7 @@ test-sanitize: deps
 
 # libFuzzer over plugMain from the committed seeds, FUZZ_SECONDS long (default a minute).
 fuzz: deps
-	./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
+	FUZZ_SEED=$(FUZZ_SEED) ./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
 
 # 16 instances, 2000 frames each, random changes; soak-short is the quick form for CI.
 SOAK_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe

@@ -13,6 +13,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +78,21 @@ struct Host {
         glActiveTexture(GL_TEXTURE0);
     }
 };
+
+// AddressSanitizer maps its shadow (0x7fff8000 up to 0x10007fff8000 on x86-64) readable
+// and writable, so a random pointer field in a raw structure lands there far more often
+// than anywhere else, and passes any access probe; the sanitizer, not the plugin, then
+// faults on its own shadow. A host process has no such region: pointer-sized words that
+// point into it are moved below it.
+void KeepOutOfSanitizerShadow(unsigned char (&raw)[64]) {
+    constexpr std::uint64_t kShadowBegin = 0x7fff8000ull, kShadowEnd = 0x10007fff8000ull;
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) <= sizeof raw; at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, raw + at, sizeof word);
+        if (word >= kShadowBegin && word < kShadowEnd) word &= 0xFFFFu;
+        std::memcpy(raw + at, &word, sizeof word);
+    }
+}
 
 FFMixed Call(FFUInt32 code, void* pointer, FFUInt32 number, bool byPointer, FFInstanceID id) {
     FFMixed in;
@@ -216,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GetRangeStruct range{in.ConsumeIntegralInRange<FFUInt32>(0, 24), {0.f, 0.f}};
         alignas(16) unsigned char raw[64];
         for (auto& b : raw) b = in.ConsumeIntegral<unsigned char>();
+        KeepOutOfSanitizerShadow(raw);
 
         void* pointer = nullptr;
         bool byPointer = true;
