@@ -152,38 +152,9 @@ ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
 }
 
 bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {
-    if (binFbo_ && tilesX == tilesX_ && tilesY == tilesY_) return true;
-    if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
-    if (binTexture_) glDeleteTextures(1, &binTexture_);
-    binFbo_ = binTexture_ = 0;
-    tilesX_ = tilesY_ = 0;
-    GLint previousTexture = 0, previousDraw = 0, previousRead = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGenTextures(1, &binTexture_);
-    glBindTexture(GL_TEXTURE_2D, binTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, tilesX, tilesY, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
-    glGenFramebuffers(1, &binFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, binFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, binTexture_, 0);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
-    if (!ok) {
-        glDeleteFramebuffers(1, &binFbo_);
-        glDeleteTextures(1, &binTexture_);
-        binFbo_ = binTexture_ = 0;
-        return false;
-    }
-    tilesX_ = tilesX;
-    tilesY_ = tilesY;
-    return true;
+    if (bins_.GetGLID() && GLuint(tilesX) == bins_.GetWidth() && GLuint(tilesY) == bins_.GetHeight()) return true;
+    bins_.Release();
+    return bins_.Initialise(GLuint(tilesX), GLuint(tilesY), GL_RGBA32UI);
 }
 
 bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex,
@@ -199,7 +170,7 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
     const float aspect = UsableAspect(inputs.aspect);
     const float lastDt = UsableTime(inputs.lastDt);
     {
-        ffglex::ScopedFBOBinding binding(binFbo_);
+        ffglex::ScopedFBOBinding binding(bins_.GetGLID());
         ffglex::ScopedViewport savedViewport;
         glViewport(0, 0, tilesX, tilesY);
         ffglex::ScopedShaderBinding program(binProgram_.GetGLID());
@@ -229,7 +200,7 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
     renderProgram.Set("ptime", UsableTime(inputs.ptime));
     renderProgram.Set("lastDt", lastDt);
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
-                                        inputs.state[2], inputs.state[3], binTexture_};
+                                        inputs.state[2], inputs.state[3], bins_.GetTextureID()};
     quad.Draw();
     return true;
 }
@@ -240,10 +211,7 @@ void BinnedRenderPass::Release() {
         renderPrograms_[r].FreeGLResources();
         rowFailed_[r] = false;
     }
-    if (binFbo_) glDeleteFramebuffers(1, &binFbo_);
-    if (binTexture_) glDeleteTextures(1, &binTexture_);
-    binFbo_ = binTexture_ = 0;
-    tilesX_ = tilesY_ = 0;
+    bins_.Release();
 }
 
 }  // namespace debris

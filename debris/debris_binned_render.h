@@ -11,6 +11,7 @@
 #pragma once
 
 #include "debris/debris_render_pass.h"
+#include "ffgl/fbo.h"
 
 namespace debris {
 
@@ -37,8 +38,7 @@ private:
     ffglex::FFGLShader binProgram_;
     ffglex::FFGLShader renderPrograms_[kMaterialRows];
     bool rowFailed_[kMaterialRows] = {};
-    GLuint binTexture_ = 0, binFbo_ = 0;
-    int tilesX_ = 0, tilesY_ = 0;
+    ffglex::FFGLFBO bins_;  // RGBA32UI, one texel per tile
 };
 
 }  // namespace debris

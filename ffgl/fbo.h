@@ -1,6 +1,7 @@
 // A framebuffer with one colour texture: the render target of every offscreen pass.
 //
-// The texture is 2D, without mipmaps, filtered linearly and clamped to its edges. The
+// The texture is 2D, without mipmaps, clamped to its edges and filtered linearly (integer
+// formats, which cannot be filtered, take the nearest texel). The
 // object does no GL work in its constructor or destructor; Release deletes what it holds
 // and may be called on an empty object. A released target has framebuffer name 0.
 #pragma once
@@ -17,7 +18,7 @@ public:
     FFGLFBO& operator=(const FFGLFBO&) = delete;
 
     // Makes the framebuffer and its texture (RGBA pixels; unsigned bytes for GL_RGBA8,
-    // floats otherwise). False when the object already holds a framebuffer, when a side is
+    // unsigned integers for GL_RGBA32UI, floats otherwise). False when the object already holds a framebuffer, when a side is
     // 0 or larger than the driver's largest texture (nothing is made, no GL error), or when
     // the framebuffer is incomplete (everything made is released again). Leaves the
     // framebuffer and texture bindings as they were.
