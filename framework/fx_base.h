@@ -139,9 +139,10 @@ private:
     // False when the frame's picture could not be brought into the host's framebuffer.
     bool RunMainStage();
     void DrawMainPass();
-    // Shortcut of the frame (frame_shortcuts.cpp). A pass that draws every pixel of a target needs it cleared first only when the
-    // host's blending (or logic op) would mix the draw with what the target held.
-    bool ClearBeforeFullDraw() const;
+    // The debris picture and the scaled target are drawn whole by the main pass under the
+    // offscreen state (blending and logic op off), so clearing them first changes nothing;
+    // only the faithful path keeps the clear.
+    bool ClearBeforeFullDraw() const { return faithfulPaths; }
 
     // The main program for this frame (a variant without the features that are off, or
     // the full one), bound and given the standard and parameter uniforms.

@@ -76,8 +76,8 @@ TEST_P(FastPaths, DrawTheSameBytesAsTheFaithfulPaths) {
     EXPECT_EQ(r.faithfulVariantFrames, 0);
 }
 
-// With the host's blending on, a target that the main pass draws over must be cleared
-// first, as on the faithful path.
+// With the host's blending on, leaving out the clears of the targets the main pass draws
+// over must still give the faithful bytes: those targets are drawn with blending off.
 class HostBlending : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::MainContext(); }
