@@ -14,9 +14,6 @@ namespace debris {
 namespace {
 
 constexpr int kTile = 16;  // pixels per tile side, also written into both shaders
-constexpr float kFallbackAspect = 1.7778f;
-float UsableAspect(float aspect) { return std::isfinite(aspect) && aspect > 0.f ? aspect : kFallbackAspect; }
-float UsableTime(float seconds) { return std::isfinite(seconds) && seconds >= 0.f ? seconds : 0.f; }
 
 // One texel per tile: bit i of the 96-bit set (x, y, z) is piece i. The reach and the
 // projection are the render pass's own formulas; a piece is listed unless it is surely
@@ -188,17 +185,9 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
         quad.Draw();
     }
     ffglex::ScopedShaderBinding program(renderProgram.GetGLID());
-    renderProgram.Set("fxTex", 0);
-    renderProgram.Set("atlasTex", 1);
-    renderProgram.Set("s0Tex", 2);
-    renderProgram.Set("s1Tex", 3);
-    renderProgram.Set("s2Tex", 4);
-    renderProgram.Set("s3Tex", 5);
+    SetFrameUniforms(renderProgram, inputs);
     renderProgram.Set("binTex", 6);
     renderProgram.Set("binOrigin", float(viewport[0]), float(viewport[1]));
-    renderProgram.Set("aspect", aspect);
-    renderProgram.Set("ptime", UsableTime(inputs.ptime));
-    renderProgram.Set("lastDt", lastDt);
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
                                         inputs.state[2], inputs.state[3], bins_.GetTextureID()};
     quad.Draw();

@@ -14,12 +14,22 @@ namespace {
 // The frame's shape when the caller has none to give: the pipeline's 16:9 default.
 constexpr float kFallbackAspect = 1.7778f;
 
-// The program divides by the aspect and scales every time by the clock; a value that is
-// not a finite positive number (or a finite clock) would spread NaN over the whole frame.
+}  // namespace
+
 float UsableAspect(float aspect) { return std::isfinite(aspect) && aspect > 0.f ? aspect : kFallbackAspect; }
 float UsableTime(float seconds) { return std::isfinite(seconds) && seconds >= 0.f ? seconds : 0.f; }
 
-}  // namespace
+void SetFrameUniforms(ffglex::FFGLShader& program, const RenderInputs& inputs) {
+    program.Set("fxTex", 0);
+    program.Set("atlasTex", 1);
+    program.Set("s0Tex", 2);
+    program.Set("s1Tex", 3);
+    program.Set("s2Tex", 4);
+    program.Set("s3Tex", 5);
+    program.Set("aspect", UsableAspect(inputs.aspect));
+    program.Set("ptime", UsableTime(inputs.ptime));
+    program.Set("lastDt", UsableTime(inputs.lastDt));
+}
 
 bool RenderPass::Compile(const char* text) {
     if (program_.IsReady()) return true;
@@ -32,15 +42,7 @@ bool RenderPass::Compile(const char* text) {
 void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row) {
     if (!program_.IsReady()) return;
     ffglex::ScopedShaderBinding program(program_.GetGLID());
-    program_.Set("fxTex", 0);
-    program_.Set("atlasTex", 1);
-    program_.Set("s0Tex", 2);
-    program_.Set("s1Tex", 3);
-    program_.Set("s2Tex", 4);
-    program_.Set("s3Tex", 5);
-    program_.Set("aspect", UsableAspect(inputs.aspect));
-    program_.Set("ptime", UsableTime(inputs.ptime));
-    program_.Set("lastDt", UsableTime(inputs.lastDt));
+    SetFrameUniforms(program_, inputs);
     program_.Set("mLife", row.mLife);
     program_.Set("mStretch", row.mStretch);
     program_.Set("mExpand", row.mExpand);

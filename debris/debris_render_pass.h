@@ -29,6 +29,16 @@ struct RenderInputs {
     float lastDt = 1.f / 60.f;   // the frame interval, seconds
 };
 
+// The program divides by the aspect and scales every time by the clock; a value that is
+// not a finite positive number (or a finite clock) would spread NaN over the whole frame.
+// These give the pipeline's 16:9 default and 0 instead.
+float UsableAspect(float aspect);
+float UsableTime(float seconds);
+
+// The inputs both render programs share, for the bound `program`: the picture, atlas and
+// state samplers on units 0 … 5 and the frame's aspect, clock and interval.
+void SetFrameUniforms(ffglex::FFGLShader& program, const RenderInputs& inputs);
+
 class RenderPass {
 public:
     // Compiles and links the render program unless it exists. False on failure (the
