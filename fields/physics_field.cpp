@@ -46,21 +46,16 @@ bool PhysicsField::Compile(bool genericInertia) {
 }
 
 bool PhysicsField::MakeBothOutputFramebuffers() {
-    GLint previousDraw = 0, previousRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     bool ok = true;
+    glGenFramebuffers(2, bothOutputs_);
     for (int i = 0; i < 2; ++i) {
-        glGenFramebuffers(1, &bothOutputs_[i]);
-        glBindFramebuffer(GL_FRAMEBUFFER, bothOutputs_[i]);
+        ffglex::ScopedFBOBinding binding(bothOutputs_[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, field_[i].GetTextureID(), 0);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, spring_[i].GetTextureID(), 0);
         const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
         glDrawBuffers(2, buffers);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     if (!ok) {
         glDeleteFramebuffers(2, bothOutputs_);
         bothOutputs_[0] = bothOutputs_[1] = 0;
