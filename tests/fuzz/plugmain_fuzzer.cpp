@@ -240,7 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.ConsumeIntegralInRange<int>(0, 3)) {
             case 0: pointer = nullptr; break;
             case 1: byPointer = false; break;
-            case 2: pointer = raw; break;
+            case 2:
+                // Host info carries C strings: their end is the host's promise, which no
+                // probe can check, so random bytes there would only test the sanitizer.
+                if (code == FF_SET_HOST_INFO) std::memset(raw, 0, sizeof raw);
+                pointer = raw;
+                break;
             default:
                 switch (code) {
                     case FF_INSTANTIATE_GL:
