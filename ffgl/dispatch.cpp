@@ -305,9 +305,10 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         case FF_SET_HOST_INFO: {
             auto* info = Structure<const SetHostinfoStruct>(input);
             if (!info) return Number(FF_FAIL);
-            const char* name = platform::IsReadableMemory(info->name, 1) ? info->name : nullptr;
-            const char* version = platform::IsReadableMemory(info->version, 1) ? info->version : nullptr;
-            inst->SetHostInfo(name, version);
+            // Names and versions are short; a string that never ends is cut, not read on.
+            constexpr size_t kHostTextLimit = 256;
+            inst->SetHostInfo(platform::CopyHostString(info->name, kHostTextLimit).c_str(),
+                              platform::CopyHostString(info->version, kHostTextLimit).c_str());
             return Number(FF_SUCCESS);
         }
         case FF_SET_SAMPLE_RATE: inst->SetSampleRate(u); return Number(FF_SUCCESS);

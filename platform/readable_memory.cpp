@@ -149,4 +149,18 @@ bool IsWritableMemory(void* address, std::size_t size) {
 #endif
 }
 
+std::string CopyHostString(const char* text, std::size_t maxLength) {
+    // Probed again wherever the string crosses into a new 4 KiB block, the smallest page
+    // size of the systems we run on.
+    constexpr std::uintptr_t kProbeBlock = 4096;
+    std::string copy;
+    for (std::size_t i = 0; i < maxLength; ++i) {
+        const char* at = text + i;
+        if ((i == 0 || reinterpret_cast<std::uintptr_t>(at) % kProbeBlock == 0) && !IsReadableMemory(at, 1)) break;
+        if (*at == '\0') break;
+        copy.push_back(*at);
+    }
+    return copy;
+}
+
 }  // namespace platform

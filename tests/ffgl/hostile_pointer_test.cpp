@@ -83,4 +83,26 @@ TEST(HostilePointers, NoAccessAndReadOnlyPagesAreRefused) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Host info whose name never ends before the page after it, which may not be read: the
+// plugin keeps what it could read and the host carries on.
+TEST(HostilePointers, UnterminatedHostNameBeforeANoAccessPage) {
+    testsupport::MainContext();
+    testsupport::DrainGLErrors();
+    PluginLibrary plugin;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* pages = static_cast<char*>(mapped);
+    std::memset(pages, 'H', page);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+
+    FFInstanceID inst = plugin.Instantiate(16, 16);
+    ASSERT_NE(inst, nullptr);
+    const SetHostinfoStruct info{pages + page - 5, pages};
+    EXPECT_EQ(plugin.CallPtr(FF_SET_HOST_INFO, &info, inst).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    munmap(mapped, 2 * page);
+}
+
 }  // namespace

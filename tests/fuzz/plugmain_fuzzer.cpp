@@ -216,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // The argument: a structure for the code, a raw number or null.
         FFGLViewportStruct viewport{in.ConsumeIntegral<FFUInt32>() % 4, 0, OddSide(in), OddSide(in)};
-        SetParameterStruct setParam{};
+        SetParameterStruct setParam;
+        std::memset(&setParam, 0, sizeof setParam);
         setParam.ParameterNumber = in.ConsumeIntegralInRange<FFUInt32>(0, 24);
         const float value = OddFloat(in);
         std::memcpy(&setParam.NewParameterValue.UIntValue, &value, 4);
@@ -228,9 +229,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FFGLTextureStruct* list[2] = {&record, in.ConsumeBool() ? &record : nullptr};
         ProcessOpenGLStruct frame{in.ConsumeIntegralInRange<FFUInt32>(0, 2), in.ConsumeBool() ? list : nullptr, host.fbo};
         char text[32] = {};
-        GetStringStruct getString{in.ConsumeIntegralInRange<FFUInt32>(0, 24), text,
-                                  in.ConsumeIntegralInRange<FFUInt32>(0, sizeof(text))};
+        // Built field by field over zeroed bytes: brace initialisation leaves the padding
+        // after parameterNumber as whatever the stack held, and read as another code's
+        // structure (host info, for one) that padding becomes half of a pointer.
+        GetStringStruct getString;
+        std::memset(&getString, 0, sizeof getString);
+        getString.parameterNumber = in.ConsumeIntegralInRange<FFUInt32>(0, 24);
+        getString.stringBuffer = text;
+        getString.maxToWrite = in.ConsumeIntegralInRange<FFUInt32>(0, sizeof(text));
         GetRangeStruct range{in.ConsumeIntegralInRange<FFUInt32>(0, 24), {0.f, 0.f}};
+        // Host info as hosts send it: terminated strings or null ones.
+        static const char kHostName[] = "Fuzz Host", kHostVersion[] = "7.1";
+        SetHostinfoStruct hostInfo{in.ConsumeBool() ? kHostName : nullptr, in.ConsumeBool() ? kHostVersion : nullptr};
+        // A thumbnail request asks for the size with no buffer, or passes a buffer of the
+        // size an earlier request reported.
+        std::vector<FFUInt32> thumbnailPixels;
+        FFGLThumbnailStruct thumbnail;
+        std::memset(&thumbnail, 0, sizeof thumbnail);
+        if (code == FF_GET_THUMBNAIL && in.ConsumeBool()) {
+            Call(FF_GET_THUMBNAIL, &thumbnail, 0, true, nullptr);
+            thumbnailPixels.resize(size_t(thumbnail.width) * thumbnail.height + 1);
+            thumbnail.rgbaPixelBuffer = thumbnailPixels.data();
+        }
         alignas(16) unsigned char raw[64];
         for (auto& b : raw) b = in.ConsumeIntegral<unsigned char>();
         KeepOutOfSanitizerShadow(raw);
@@ -255,6 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     case FF_SET_BEAT_INFO: pointer = &beat; break;
                     case FF_PROCESS_OPENGL: pointer = &frame; break;
                     case FF_GET_RANGE: pointer = &range; break;
+                    case FF_SET_HOST_INFO: pointer = &hostInfo; break;
+                    case FF_GET_THUMBNAIL: pointer = &thumbnail; break;
                     default: pointer = &getString; break;
                 }
         }

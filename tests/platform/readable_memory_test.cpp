@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,32 @@ TEST(ReadableMemory, WriteProbeKeepsEveryByteOfAStackObject) {
     static const char kConstantText[] = "read-only data of the program";
     EXPECT_TRUE(platform::IsReadableMemory(kConstantText, sizeof(kConstantText)));
     EXPECT_FALSE(platform::IsWritableMemory(const_cast<char*>(kConstantText), sizeof(kConstantText)));
+}
+
+// Host strings: copied to their end, cut at the length limit, and cut where an
+// unterminated string runs into a page that cannot be read (the read-only page is all 'Z'
+// with no terminator, and the no-access page follows it).
+TEST(ReadableMemory, HostStringCopyStopsAtEndLimitOrUnreadablePage) {
+    ThreePages pages;
+    ASSERT_NE(pages.ReadWrite(), nullptr);
+    const size_t page = pages.Page();
+    std::memcpy(pages.ReadWrite(), "Arena\0", 6);
+    const struct {
+        const char* what;
+        const char* text;
+        size_t limit;
+        std::string expected;
+    } cases[] = {
+        {"terminated", pages.ReadWrite(), 256, "Arena"},
+        {"cut at the limit", pages.ReadWrite(), 3, "Are"},
+        {"unterminated up to a no-access page", pages.ReadOnly() + page - 8, 4 * page, "ZZZZZZZZ"},
+        {"unterminated across pages", pages.ReadWrite() + page - 2, 4 * page, std::string(page + 2, 'Z')},
+        {"starting in a no-access page", pages.NoAccess(), 256, ""},
+        {"null", nullptr, 256, ""},
+        {"small number", reinterpret_cast<const char*>(0x1234), 256, ""},
+        {"zero limit", pages.ReadWrite(), 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::CopyHostString(c.text, c.limit), c.expected) << c.what;
 }
 
 }  // namespace
