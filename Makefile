@@ -9,6 +9,7 @@ SAN_DIR     := build-sanitize
 FUZZ_DIR    := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SEED   ?= 0
+FUZZ_RUNS   ?=
 
 .PHONY: all deps build windows test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
@@ -31,13 +32,14 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
-# What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, a minute of
-# fuzzing (FUZZ_SECONDS, from a fixed seed so that a run can be repeated) and the short soak.
+# What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, about a minute
+# of fuzzing (80,000 inputs from a fixed seed, the same work on any machine; the time limit
+# only bounds a slow one) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
 	$(MAKE) test-sanitize
-	$(MAKE) fuzz FUZZ_SEED=1
+	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
 	$(MAKE) soak-short
 
 # The Windows binaries end to end under Wine, on a private virtual X server, against the
@@ -66,9 +68,10 @@ bench-render: build
 test-sanitize: deps
 	./scripts/test-sanitize.sh $(SAN_DIR) $(JOBS) "$(CMAKE_FLAGS)"
 
-# libFuzzer over plugMain from the committed seeds, FUZZ_SECONDS long (default a minute).
+# libFuzzer over plugMain from the committed seeds, FUZZ_SECONDS long (default a minute), or
+# FUZZ_RUNS inputs if that comes first.
 fuzz: deps
-	FUZZ_SEED=$(FUZZ_SEED) ./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
+	FUZZ_SEED=$(FUZZ_SEED) FUZZ_RUNS=$(FUZZ_RUNS) ./scripts/fuzz.sh $(FUZZ_DIR) $(JOBS) $(FUZZ_SECONDS) "$(CMAKE_FLAGS)"
 
 # 16 instances, 2000 frames each, random changes; soak-short is the quick form for CI.
 SOAK_ENV := LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe

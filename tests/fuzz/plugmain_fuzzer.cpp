@@ -3,13 +3,14 @@
 // (viewports of 0, 1 x 16384 and 16384 x 16384, odd input records and texture names,
 // parameter values such as NaN, infinities, +-3.4e38 and denormals), on no instance, live
 // instances or a stale one, instances set up with debris on or left as made, deinitialise
-// and initialise in any order. After every call no
-// GL error may be pending; after every process call the host's GL state must be as the
-// frame promises and the output must hold no colour above alpha. A violation aborts.
+// and initialise in any order. After every call no GL error may be pending; after every
+// process call the host's GL state must be as the frame promises and the output must hold
+// no colour above alpha. A violation aborts.
 #include "ffgl/dispatch.h"
 #include "ffgl/ffgl_abi.h"
 #include "platform/gl_api.h"
 #include "platform/headless_egl.h"
+#include "platform/readable_memory.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -79,17 +80,20 @@ struct Host {
     }
 };
 
-// AddressSanitizer maps its shadow (0x7fff8000 up to 0x10007fff8000 on x86-64) readable
-// and writable, so a random pointer field in a raw structure lands there far more often
-// than anywhere else, and passes any access probe; the sanitizer, not the plugin, then
-// faults on its own shadow. A host process has no such region: pointer-sized words that
-// point into it are moved below it.
-void KeepOutOfSanitizerShadow(unsigned char (&raw)[64]) {
-    constexpr std::uint64_t kShadowBegin = 0x7fff8000ull, kShadowEnd = 0x10007fff8000ull;
+// The pointer-sized words of a raw structure stand for what a careless host passes: null,
+// small numbers and addresses nothing is mapped at, which the plugin's probes must refuse.
+// A word that happens to point into readable memory is moved off it. Such a word passes
+// every probe, as a host's genuine pointer does, and then stands for a promise about how
+// far the memory behind it reaches that no probe can check; the sanitizer would report the
+// harness's broken promise, not the plugin. The words come there more often than chance
+// suggests: AddressSanitizer's shadow is mapped readable and covers a sixteenth of the
+// address space, and libFuzzer copies values the plugin compares against, such as
+// instance addresses, into its inputs.
+void KeepPointersOffReadableMemory(unsigned char (&raw)[64]) {
     for (std::size_t at = 0; at + sizeof(std::uint64_t) <= sizeof raw; at += sizeof(std::uint64_t)) {
         std::uint64_t word;
         std::memcpy(&word, raw + at, sizeof word);
-        if (word >= kShadowBegin && word < kShadowEnd) word &= 0xFFFFu;
+        if (platform::IsReadableMemory(reinterpret_cast<const void*>(std::uintptr_t(word)), 1)) word &= 0xFFFFu;
         std::memcpy(raw + at, &word, sizeof word);
     }
 }
@@ -253,19 +257,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         alignas(16) unsigned char raw[64];
         for (auto& b : raw) b = in.ConsumeIntegral<unsigned char>();
-        KeepOutOfSanitizerShadow(raw);
+        KeepPointersOffReadableMemory(raw);
 
         void* pointer = nullptr;
         bool byPointer = true;
         switch (in.ConsumeIntegralInRange<int>(0, 3)) {
             case 0: pointer = nullptr; break;
             case 1: byPointer = false; break;
-            case 2:
-                // Host info carries C strings: their end is the host's promise, which no
-                // probe can check, so random bytes there would only test the sanitizer.
-                if (code == FF_SET_HOST_INFO) std::memset(raw, 0, sizeof raw);
-                pointer = raw;
-                break;
+            case 2: pointer = raw; break;
             default:
                 switch (code) {
                     case FF_INSTANTIATE_GL:
@@ -281,10 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
         }
         FFUInt32 number = byPointer ? 0 : in.ConsumeIntegral<FFUInt32>();
-        // Numbers between 0x7fff8000 and 0x8fff7000 point into AddressSanitizer's own
-        // shadow memory, which is readable but whose shadow is not: the sanitizer, not the
-        // plugin, would fault there. A host process has no such region.
-        if (number >= 0x7fff8000u && number < 0x8fff7000u) number &= 0xFFFFu;
+        // A number passed where a pointer belongs is held to the same rule as raw words.
+        if (platform::IsReadableMemory(reinterpret_cast<const void*>(std::uintptr_t(number)), 1)) number &= 0xFFFFu;
 
         host.BindTarget();
         if (code == FF_PROCESS_OPENGL) {
