@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -91,7 +92,7 @@ bool WriteJson(const Report& r, const std::string& path) {
 bool WriteMarkdown(const Report& r, const std::string& path) {
     std::vector<std::pair<int, int>> sizes;
     std::vector<std::string> scenarios;
-    std::map<std::pair<std::string, std::string>, const FrameResult*> cells;
+    std::map<std::pair<std::string, std::string>, const FrameResult*> cells;  // by scenario and size
     for (const FrameResult& f : r.frames) {
         if (std::find(sizes.begin(), sizes.end(), std::make_pair(f.width, f.height)) == sizes.end())
             sizes.emplace_back(f.width, f.height);
@@ -109,36 +110,27 @@ bool WriteMarkdown(const Report& r, const std::string& path) {
       << r.machine.date << "; load average " << Number(r.machine.loadBefore, 1) << " before, "
       << Number(r.machine.loadAfter, 1) << " after.";
     if (!r.machine.note.empty()) o << " " << r.machine.note;
-    o << "\n\n## Frame time: ratio to a bare one-pass grade (median ms)\n\n| scenario |";
-    for (auto& s : sizes) o << " " << SizeName(s.first, s.second) << " |";
-    o << "\n|---|";
-    for (size_t i = 0; i < sizes.size(); ++i) o << "---|";
     o << "\n";
-    for (const std::string& sc : scenarios) {
-        o << "| " << sc << " |";
-        for (auto& s : sizes) {
-            auto it = cells.find({sc, SizeName(s.first, s.second)});
-            if (it == cells.end())
-                o << " – |";
-            else
-                o << " " << Number(it->second->ratioToBareGrade, 2) << "× (" << Number(it->second->medianMs, 1)
-                  << " ms) |";
-        }
+    // A table of scenarios by size; `cell` writes the figure of one frame result.
+    auto sizeTable = [&](const char* title, const std::function<std::string(const FrameResult&)>& cell) {
+        o << "\n## " << title << "\n\n| scenario |";
+        for (auto& s : sizes) o << " " << SizeName(s.first, s.second) << " |";
+        o << "\n|---|";
+        for (size_t i = 0; i < sizes.size(); ++i) o << "---|";
         o << "\n";
-    }
-    o << "\n## Frame time: ratio to a plain copy\n\n| scenario |";
-    for (auto& s : sizes) o << " " << SizeName(s.first, s.second) << " |";
-    o << "\n|---|";
-    for (size_t i = 0; i < sizes.size(); ++i) o << "---|";
-    o << "\n";
-    for (const std::string& sc : scenarios) {
-        o << "| " << sc << " |";
-        for (auto& s : sizes) {
-            auto it = cells.find({sc, SizeName(s.first, s.second)});
-            o << (it == cells.end() ? " – |" : " " + Number(it->second->ratioToCopy, 2) + "× |");
+        for (const std::string& sc : scenarios) {
+            o << "| " << sc << " |";
+            for (auto& s : sizes) {
+                const auto it = cells.find({sc, SizeName(s.first, s.second)});
+                o << " " << (it == cells.end() ? std::string("–") : cell(*it->second)) << " |";
+            }
+            o << "\n";
         }
-        o << "\n";
-    }
+    };
+    sizeTable("Frame time: ratio to a bare one-pass grade (median ms)", [](const FrameResult& f) {
+        return Number(f.ratioToBareGrade, 2) + "× (" + Number(f.medianMs, 1) + " ms)";
+    });
+    sizeTable("Frame time: ratio to a plain copy", [](const FrameResult& f) { return Number(f.ratioToCopy, 2) + "×"; });
 
     if (!r.stages.empty()) {
         o << "\n## Stages (GPU ms from the pass timers, medians; frame = wall time of the same frames)\n\n"

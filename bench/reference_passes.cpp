@@ -1,19 +1,10 @@
 #include "bench/reference_passes.h"
 
+#include "framework/blit_fs.h"
 #include "shaders/pass_vertex_shader.h"
 
 namespace bench {
 namespace {
-
-const char* const kCopyFS = R"(#version 410 core
-in vec2 uv;
-out vec4 fragColor;
-uniform sampler2D src;
-void main()
-{
-    fragColor = texture(src, uv);
-}
-)";
 
 // The plugin's grade with its default parameter values, sent as uniforms as the plugin
 // sends its own.
@@ -76,7 +67,7 @@ void main()
 }  // namespace
 
 bool ReferencePasses::Initialise() {
-    return copy_.Compile(shaders::kPassVertexShader, kCopyFS) &&
+    return copy_.Compile(shaders::kPassVertexShader, framework::kBlitFS) &&
            grade_.Compile(shaders::kPassVertexShader, kBareGradeFS) &&
            clip_.Compile(shaders::kPassVertexShader, kClipFS) && quad_.Initialise();
 }

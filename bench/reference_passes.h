@@ -1,6 +1,7 @@
 // The yardsticks the plugin is measured against, and the moving clip it is fed.
 //
-// - Copy: one texture read per pixel, the physical limit of any one-pass effect.
+// - Copy: one texture read per pixel, the physical limit of any one-pass effect (the
+//   plugin's own blit shader).
 // - Bare grade: the plugin's colour formula (two-tone grade, contrast, saturation and the
 //   dry/wet mix at the plugin's default values) in one pass with one read per pixel and
 //   no framework around it: what a user would pick instead.

@@ -25,8 +25,8 @@ public:
     bool IsReady() const { return binProgram_.IsReady(); }
 
     // Bins, then draws into the bound draw framebuffer over `viewport` (x, y, w, h), which
-    // must be the current viewport. False (nothing drawn) when the bin target cannot be made.
-    // False (nothing drawn) when the bin target or the shape's program cannot be made.
+    // must be the current viewport. False (nothing drawn) when the bin target or the
+    // material row's program cannot be made.
     bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex, const GLint* viewport);
 
     void Release();

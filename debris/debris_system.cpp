@@ -47,7 +47,8 @@ bool DebrisSystem::Prepare(int width, int height) {
 
 bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in) {
     if (!picture_ || !state_.Exist() || !ProgramsReady()) return false;
-    const MaterialRow& row = kMaterialTable[std::clamp(in.row, 0, kMaterialRows - 1)];
+    const int rowIndex = std::clamp(in.row, 0, kMaterialRows - 1);
+    const MaterialRow& row = kMaterialTable[rowIndex];
 
     const float aspect = height_ < 1 ? kFallbackAspect : float(width_) / float(height_);
     const float dt = in.frameDt;
@@ -85,7 +86,6 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-    const int rowIndex = std::clamp(in.row, 0, kMaterialRows - 1);
     if (!faithfulRender_ && binned_.Run(quad, draw, rowIndex, in.hostViewport)) return true;
     if (!render_.IsReady() && !render_.Compile(renderText_)) {
         // Nothing can draw the pieces: the debris stays off until release, as after any

@@ -92,9 +92,9 @@ private:
     StateTargets state_;
     framework::SharedTargetSlot picture_ = nullptr;
     const char* simulationText_ = nullptr;
+    const char* renderText_ = nullptr;
 
     bool failed_ = false;       // `debrisFailed`
-    const char* renderText_ = nullptr;
     int width_ = 0;             // `debrisWidth`
     int height_ = 0;            // `debrisHeight`
     float clock_ = 0.f;         // `debrisClock`, seconds, wraps at 4096

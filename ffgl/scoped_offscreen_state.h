@@ -7,8 +7,8 @@
 // per-fragment test and operation that changes what a pass writes, opens the colour mask
 // and, on Restore() or scope exit, gives the host back exactly the values it had. Blending
 // and the colour mask are per draw buffer; passes draw into buffers 0 and 1 only (the
-// physics pass writes two targets in one draw), so only their values are touched. The final draw into the host's framebuffer runs outside this scope,
-// with the host's state.
+// physics pass writes two targets in one draw), so only their values are touched. The
+// final draw into the host's framebuffer runs outside this scope, with the host's state.
 #pragma once
 
 #include "platform/gl_api.h"

@@ -3,6 +3,7 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "framework/blit_fs.h"
 #include "framework/common_parameter_groups.h"
 #include "framework/shader_composition.h"
 #include "shaders/pass_vertex_shader.h"
@@ -10,16 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const kBlitFS = R"(#version 410 core
-in vec2 uv;
-out vec4 fragColor;
-uniform sampler2D src;
-void main()
-{
-	fragColor = texture( src, uv );
-}
-)";
 
 std::string WithSpaces(std::string name) {
     std::replace(name.begin(), name.end(), '_', ' ');
@@ -146,6 +137,6 @@ void FXBase::ReleaseFramework() {
 bool FXBase::CompileBlit() {
     if (blitProgram.IsReady()) return true;
     if (blitProgramFailed) return false;
-    if (!blitProgram.Compile(shaders::kPassVertexShader, kBlitFS)) blitProgramFailed = true;
+    if (!blitProgram.Compile(shaders::kPassVertexShader, framework::kBlitFS)) blitProgramFailed = true;
     return blitProgram.IsReady();
 }

@@ -19,8 +19,8 @@
 #include "fields/physics_field.h"
 #include "fields/pre_pass.h"
 #include "fields/reveal_field.h"
-#include "framework/main_program_variants.h"
 #include "fields/state_pass.h"
+#include "framework/main_program_variants.h"
 #include "framework/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
 

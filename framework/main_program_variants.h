@@ -2,9 +2,9 @@
 //
 // The composed main-pass code carries its switches as "#define FX_... 0|1" lines, and the
 // wrapper guards inertia, studio 3D and motion reveal both with those switches and with a
-// test of a uniform (and the volume relief returns early at amount 0). A GPU that runs shaders in lock-step (llvmpipe among them) pays for
-// the body of a branch on a uniform even when no pixel takes it, so a feature that is off
-// still costs its texture reads. A variant is the same code with the switch of every
+// test of a uniform (and the volume relief returns early at amount 0). A GPU that runs
+// shaders in lock-step (llvmpipe among them) pays for the body of a branch on a uniform
+// even when no pixel takes it, so a feature that is off still costs its texture reads. A variant is the same code with the switch of every
 // feature that is off this frame turned to 0, and with the choice between the per-frame
 // inertia low-pass and the per-pixel taps fixed at compile time. A feature is treated as
 // off exactly when the wrapper's own test of its uniform would skip it, so a variant draws

@@ -70,9 +70,9 @@ void FXBase::RunStateStage() {
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
-// With the main-pass program bound (the effect program or a variant of it). A service whose target is missing this frame binds
-// nothing; its sampler still names its own unit, so the effect reads an empty texture
-// rather than whatever unit 0 holds.
+// With the main-pass program bound (the effect program or a variant of it). A service
+// whose target is missing this frame binds nothing; its sampler still names its own unit,
+// so the effect reads an empty texture rather than whatever unit 0 holds.
 void FXBase::BindServiceInputs(ffglex::FFGLShader& program) {
     if (preEnabled) {
         program.Set("preTex", int(fields::kEffectUnitPreTex));

@@ -13,9 +13,9 @@
 
 namespace {
 
+using testsupport::FrameworkOf;
 using testsupport::PluginLibrary;
 
-FXBase* Framework(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
 
 float Fract(float v) { return v - std::floor(v); }
 
@@ -52,11 +52,11 @@ TEST_P(BinnedDebris, DrawsTheSameBytesAsTheFaithfulPass) {
     const float material = GetParam();
     auto writeSwarm = [](int frame, FFInstanceID faithful, FFInstanceID fast) {
         if (frame == 3) {
-            EXPECT_TRUE(Framework(fast)->GetDebris().BinnedRenderReady()) << "nothing would be compared";
+            EXPECT_TRUE(FrameworkOf(fast)->GetDebris().BinnedRenderReady()) << "nothing would be compared";
         }
         if (frame != 2) return;  // the state exists after the first debris frame
         for (FFInstanceID id : {faithful, fast})
-            debristest::WritePieces(Framework(id)->GetDebris().State(), Swarm());
+            debristest::WritePieces(FrameworkOf(id)->GetDebris().State(), Swarm());
     };
     const auto r = testsupport::CompareFaithfulAndFast(
         plugin, 96, 54, 6, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {}, writeSwarm);

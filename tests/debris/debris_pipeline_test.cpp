@@ -17,6 +17,7 @@ using debristest::Piece;
 using debristest::Pieces;
 using testsupport::HostTarget;
 using testsupport::HostTexture;
+using testsupport::FrameworkOf;
 using testsupport::PluginLibrary;
 
 constexpr int kW = 48, kH = 27;
@@ -36,7 +37,6 @@ std::vector<float> Subject(float cx, int w = kW, int h = kH) {
     return p;
 }
 
-FXBase* Effect(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
 
 class DebrisPipeline : public ::testing::Test {
 protected:
@@ -117,7 +117,7 @@ std::vector<float> Tile(const fieldtest::Field& atlas, int i) {
 TEST_F(DebrisPipeline, FirstActiveFrameCompilesAndStartsWithAllPiecesDead) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kNone);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     EXPECT_FALSE(fx->GetDebris().ProgramsReady()) << "nothing is compiled at GL initialisation";
     int frame = 0;
     for (; frame < 6; ++frame) Frame(inst, Swing(frame), frame, target);
@@ -162,11 +162,11 @@ TEST_F(DebrisPipeline, StillSubjectShedsNothingAndDrawsAsWithoutDebris) {
     for (int frame = 0; frame < 8; ++frame) {
         const auto expected = Frame(plain, 24.f, frame, target);
         const auto out = Frame(inst, 24.f, frame, target);
-        ASSERT_TRUE(Effect(inst)->UsedDebrisTarget());
+        ASSERT_TRUE(FrameworkOf(inst)->UsedDebrisTarget());
         for (size_t k = 0; k < out.size(); ++k) ASSERT_NEAR(out[k], expected[k], 1.5f / 255.f) << "value " << k;
     }
-    EXPECT_EQ(Effect(inst)->GetDebris().FrameCount(), 8u);
-    EXPECT_EQ(Living(debristest::ReadPieces(Effect(inst)->GetDebris().State())), 0);
+    EXPECT_EQ(FrameworkOf(inst)->GetDebris().FrameCount(), 8u);
+    EXPECT_EQ(Living(debristest::ReadPieces(FrameworkOf(inst)->GetDebris().State())), 0);
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
     EXPECT_EQ(plugin.Deinstantiate(plain), FF_SUCCESS);
 }
@@ -174,7 +174,7 @@ TEST_F(DebrisPipeline, StillSubjectShedsNothingAndDrawsAsWithoutDebris) {
 TEST_F(DebrisPipeline, MovingSubjectShedsWhereItsPictureIsOpaque) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     int births = 0;
     for (int frame = 0; frame < 12; ++frame) {
         Frame(inst, Swing(frame), frame, target);
@@ -213,7 +213,7 @@ TEST_F(DebrisPipeline, MovingSubjectShedsWhereItsPictureIsOpaque) {
 TEST_F(DebrisPipeline, MaterialNoneFreezesThePiecesAndSwitchingBackContinues) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     int frame = 0;
     for (; frame < 8; ++frame) Frame(inst, Swing(frame), frame, target);
     const Pieces before = debristest::ReadPieces(fx->GetDebris().State());
@@ -256,7 +256,7 @@ TEST_F(DebrisPipeline, MaterialNoneFreezesThePiecesAndSwitchingBackContinues) {
 TEST_F(DebrisPipeline, MaterialChangeKeepsLivingPiecesUnderTheNewConstants) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     int frame = 0;
     for (; frame < 8; ++frame) Frame(inst, Swing(frame), frame, target);
     const Pieces before = debristest::ReadPieces(fx->GetDebris().State());
@@ -287,10 +287,10 @@ TEST_F(DebrisPipeline, AutoIsFragmentForTheColourGrade) {
         const auto outFrag = Frame(fragInst, Swing(frame), frame, target);
         ASSERT_EQ(outAuto, outFrag) << "frame " << frame;
         for (int k = 0; k < debris::kStateTextures; ++k)
-            ASSERT_TRUE(SameBits(fieldtest::Read(Effect(autoInst)->GetDebris().State().StateTexture(k)),
-                                 fieldtest::Read(Effect(fragInst)->GetDebris().State().StateTexture(k))));
+            ASSERT_TRUE(SameBits(fieldtest::Read(FrameworkOf(autoInst)->GetDebris().State().StateTexture(k)),
+                                 fieldtest::Read(FrameworkOf(fragInst)->GetDebris().State().StateTexture(k))));
     }
-    EXPECT_GT(Living(debristest::ReadPieces(Effect(autoInst)->GetDebris().State())), 0);
+    EXPECT_GT(Living(debristest::ReadPieces(FrameworkOf(autoInst)->GetDebris().State())), 0);
     EXPECT_EQ(plugin.Deinstantiate(autoInst), FF_SUCCESS);
     EXPECT_EQ(plugin.Deinstantiate(fragInst), FF_SUCCESS);
 }
@@ -298,7 +298,7 @@ TEST_F(DebrisPipeline, AutoIsFragmentForTheColourGrade) {
 TEST_F(DebrisPipeline, AFrameSizeChangeKeepsPiecesAndAtlas) {
     HostTarget small(kW, kH), large(64, 36);  // same aspect, so the fields stay
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     int frame = 0;
     for (; frame < 8; ++frame) Frame(inst, Swing(frame), frame, small);
     const Pieces before = debristest::ReadPieces(fx->GetDebris().State());
@@ -329,7 +329,7 @@ TEST_F(DebrisPipeline, AFrameSizeChangeKeepsPiecesAndAtlas) {
 TEST_F(DebrisPipeline, APieceHasItsAtlasTileInItsBirthFrame) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     int checked = 0;
     for (int frame = 0; frame < 10; ++frame) {
         const fieldtest::Field atlasBefore = fx->GetDebris().State().Exist()
@@ -373,7 +373,7 @@ TEST_F(DebrisPipeline, APieceHasItsAtlasTileInItsBirthFrame) {
 TEST_F(DebrisPipeline, TheClockWrapsAtFourThousandNinetySixSecondsAndTheStepCountWraps) {
     HostTarget target(kW, kH);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     Frame(inst, Swing(0), 0, target);
     const float dt = fx->GetFrameDt();
     fx->DebrisForTesting().SetClockForTesting(4096.f - 0.5f * dt, 0xFFFFFFFFu);
@@ -390,7 +390,7 @@ TEST_F(DebrisPipeline, ARenderProgramThatFailsOnFirstUseLeavesThePicture) {
     HostTarget target(kW, kH);
     FFInstanceID plain = NewInstance(kNone);
     FFInstanceID broken = NewInstance(kFragment);
-    FXBase* fx = Effect(broken);
+    FXBase* fx = FrameworkOf(broken);
     fx->DebrisForTesting().UseFaithfulRenderForTesting(true);
     fx->DebrisForTesting().UseRenderTextForTesting("#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = nothing; }\n");
     testing::internal::CaptureStderr();
@@ -411,7 +411,7 @@ TEST_F(DebrisPipeline, CompileFailureDisablesTheDebrisWithoutRetry) {
     HostTarget target(kW, kH);
     FFInstanceID plain = NewInstance(kNone);
     FFInstanceID broken = NewInstance(kFragment);
-    FXBase* fx = Effect(broken);
+    FXBase* fx = FrameworkOf(broken);
     fx->DebrisForTesting().UseSimulationTextForTesting("#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = nothing; }\n");
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 4; ++frame) {
@@ -444,7 +444,7 @@ TEST_F(DebrisPipeline, AFailedTargetSkipsTheDebrisForOneFrame) {
     HostTarget target(kW, kH);
     FFInstanceID plain = NewInstance(kNone);
     FFInstanceID inst = NewInstance(kFragment);
-    FXBase* fx = Effect(inst);
+    FXBase* fx = FrameworkOf(inst);
     fx->DebrisForTesting().StateForTesting().FailCreationAtForTesting(7);
     const auto expected = Frame(plain, Swing(0), 0, target);
     const auto out = Frame(inst, Swing(0), 0, target);
@@ -473,10 +473,10 @@ TEST_F(DebrisPipeline, DebrisFramesLeaveTheHostStateAsItWas) {
             plugin.SetTime(inst, frame / 30.0);
             ASSERT_EQ(plugin.Process(inst, &moving.Record(), target.Fbo()), FF_SUCCESS);
             // The debris picture replaces the scaled target and the render pass the blit.
-            EXPECT_TRUE(Effect(inst)->UsedDebrisTarget());
-            EXPECT_FALSE(Effect(inst)->UsedScaledTarget());
-            EXPECT_EQ(Effect(inst)->GetDebris().Width(), Effect(inst)->GetRenderWidth());
-            EXPECT_EQ(Effect(inst)->GetDebris().Height(), Effect(inst)->GetRenderHeight());
+            EXPECT_TRUE(FrameworkOf(inst)->UsedDebrisTarget());
+            EXPECT_FALSE(FrameworkOf(inst)->UsedScaledTarget());
+            EXPECT_EQ(FrameworkOf(inst)->GetDebris().Width(), FrameworkOf(inst)->GetRenderWidth());
+            EXPECT_EQ(FrameworkOf(inst)->GetDebris().Height(), FrameworkOf(inst)->GetRenderHeight());
             const auto after = testsupport::CaptureGLState();
             ASSERT_TRUE(after == before) << "before " << before.Describe() << "\nafter  " << after.Describe();
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -492,7 +492,7 @@ TEST_F(DebrisPipeline, NoGLObjectOutlivesAnInstanceThatUsedDebris) {
     for (int cycle = 0; cycle < 12; ++cycle) {
         FFInstanceID inst = NewInstance(kFragment);
         for (int frame = 0; frame < 2; ++frame) Frame(inst, Swing(frame + cycle), frame, target);
-        ASSERT_TRUE(Effect(inst)->UsedDebrisTarget());
+        ASSERT_TRUE(FrameworkOf(inst)->UsedDebrisTarget());
         ASSERT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
         ASSERT_EQ(testsupport::CountGLObjects(), objects) << "cycle " << cycle;
         ASSERT_EQ(framework::SharedTargetPoolSize(), pool);

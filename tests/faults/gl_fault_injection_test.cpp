@@ -24,9 +24,9 @@ namespace {
 
 using platform::GLFault;
 using testsupport::HostTexture;
+using testsupport::FrameworkOf;
 using testsupport::PluginLibrary;
 
-FXBase* Effect(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
 
 constexpr int kWidth = 32, kHeight = 12, kFrames = 4;
 
@@ -149,7 +149,7 @@ protected:
             EXPECT_TRUE(result == FF_SUCCESS || result == FF_FAIL) << result;
             life.results.push_back(result);
             life.pictures.push_back(result == FF_SUCCESS ? target_.Read() : Picture{});
-            life.debrisRanLast = result == FF_SUCCESS && Effect(inst)->UsedDebrisTarget();
+            life.debrisRanLast = result == FF_SUCCESS && FrameworkOf(inst)->UsedDebrisTarget();
         }
         EXPECT_EQ(plugin_.Deinstantiate(inst), FF_SUCCESS);
         ExpectCleanGL("de-instantiate");

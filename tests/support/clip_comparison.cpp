@@ -19,18 +19,6 @@ const bool kDemoClockSet = [] {
     return true;
 }();
 
-FXBase* Framework(FFInstanceID id) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id)); }
-
-std::vector<unsigned char> ReadBytes(const HostTarget& target) {
-    std::vector<unsigned char> bytes(size_t(target.Width()) * target.Height() * 4);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    return bytes;
-}
 
 // The texels of a float texture, bit for bit.
 std::vector<float> ReadFloats(GLuint texture) {
@@ -90,11 +78,11 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
     FFInstanceID fast = plugin.Instantiate(FFUInt32(width), FFUInt32(height));
     EXPECT_NE(faithful, nullptr);
     EXPECT_NE(fast, nullptr);
-    if (!faithful || !fast || !Framework(faithful) || !Framework(fast)) {
+    if (!faithful || !fast || !FrameworkOf(faithful) || !FrameworkOf(fast)) {
         result.processFailed = true;
         return result;
     }
-    Framework(faithful)->UseFaithfulPathsForTesting(true);
+    FrameworkOf(faithful)->UseFaithfulPathsForTesting(true);
     for (FFInstanceID inst : {faithful, fast})
         for (const Setting& s : settings) plugin.SetParamByName(inst, s.first, s.second);
 
@@ -114,16 +102,16 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
             targets[k]->Clear(0, 0, 0, 0);
             plugin.SetTime(order[k], frame / 30.0);
             if (plugin.Process(order[k], &input.Record(), targets[k]->Fbo()) != FF_SUCCESS) result.processFailed = true;
-            out[k] = ReadBytes(*targets[k]);
+            out[k] = targets[k]->ReadBytes();
         }
         // The analysis fields the shortcuts touch must agree too, not only the picture.
-        const fields::PhysicsField& physA = Framework(faithful)->GetPhysicsField();
-        const fields::PhysicsField& physB = Framework(fast)->GetPhysicsField();
+        const fields::PhysicsField& physA = FrameworkOf(faithful)->GetPhysicsField();
+        const fields::PhysicsField& physB = FrameworkOf(fast)->GetPhysicsField();
         if (ReadFloats(physA.Texture()) != ReadFloats(physB.Texture()) ||
             ReadFloats(physA.SpringTexture()) != ReadFloats(physB.SpringTexture()))
             ++result.fieldFramesDifferent;
-        result.faithfulVariantFrames += Framework(faithful)->DrewWithVariant() ? 1 : 0;
-        result.fastVariantFrames += Framework(fast)->DrewWithVariant() ? 1 : 0;
+        result.faithfulVariantFrames += FrameworkOf(faithful)->DrewWithVariant() ? 1 : 0;
+        result.fastVariantFrames += FrameworkOf(fast)->DrewWithVariant() ? 1 : 0;
         ++result.frames;
         for (size_t i = 0; i < out[0].size(); ++i) {
             const int d = std::abs(int(out[0][i]) - int(out[1][i]));

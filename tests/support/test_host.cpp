@@ -1,6 +1,7 @@
 #include "tests/support/test_host.h"
 
 #include "ffgl/dispatch.h"
+#include "framework/fx_base.h"
 
 #include <gtest/gtest.h>
 
@@ -215,15 +216,26 @@ void HostTarget::Clear(float r, float g, float b, float a) const {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
 }
 
-std::vector<float> HostTarget::Read() const {
+namespace {
+
+template <typename T>
+std::vector<T> ReadFramebuffer(GLuint fbo, int width, int height, GLenum type) {
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    std::vector<float> pixels(size_t(width_) * height_ * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    std::vector<T> pixels(size_t(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, type, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     return pixels;
+}
+
+}  // namespace
+
+std::vector<float> HostTarget::Read() const { return ReadFramebuffer<float>(fbo_, width_, height_, GL_FLOAT); }
+
+std::vector<unsigned char> HostTarget::ReadBytes() const {
+    return ReadFramebuffer<unsigned char>(fbo_, width_, height_, GL_UNSIGNED_BYTE);
 }
 
 std::vector<float> SolidPixels(int width, int height, float r, float g, float b, float a) {
@@ -429,5 +441,7 @@ void HabitHost::End() {
     instance_ = nullptr;
     plugin_.Call(FF_DEINITIALISE, 0);
 }
+
+FXBase* FrameworkOf(FFInstanceID instance) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(instance)); }
 
 }  // namespace testsupport

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class FXBase;
+
 namespace testsupport {
 
 using PlugMainFn = FFMixed(FFGL_CALL*)(FFUInt32, FFMixed, FFInstanceID);
@@ -55,6 +57,9 @@ private:
     void* setLogCallback_ = nullptr;
 };
 
+// The framework object behind an instance handle of an in-process PluginLibrary.
+FXBase* FrameworkOf(FFInstanceID instance);
+
 float BitsToFloat(FFUInt32 bits);
 FFUInt32 FloatToBits(float value);
 
@@ -89,6 +94,8 @@ public:
     void Clear(float r, float g, float b, float a) const;
     // RGBA floats, bottom row first.
     std::vector<float> Read() const;
+    // The stored bytes (RGBA, bottom row first), for comparisons to the bit.
+    std::vector<unsigned char> ReadBytes() const;
 
 private:
     GLuint fbo_ = 0, texture_ = 0;
