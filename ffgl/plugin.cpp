@@ -92,8 +92,10 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Advance(hostTime_);
     ++frame_;
     glUseProgram(shader.GetGLID());
-    SendDefaultUniforms(shader);
-    SendParams(shader);
+    if (!SendsFrameUniformsItself()) {
+        SendDefaultUniforms(shader);
+        SendParams(shader);
+    }
     Update();
     const FFResult result = Render(frame);
     for (auto& p : params_)

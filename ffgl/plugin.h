@@ -98,6 +98,9 @@ public:
     // The standard uniforms and every parameter uniform, on the bound program.
     void SendDefaultUniforms(ffglex::FFGLShader& shader);
     void SendParams(ffglex::FFGLShader& shader);
+    // True for effects that choose the program that draws each frame and send it these
+    // uniforms themselves; otherwise they go to `shader` before Update and Render.
+    virtual bool SendsFrameUniformsItself() const { return false; }
 
     // Fragment header, one uniform line per parameter in index order, then the code.
     std::string CreateFragmentShader(const std::string& code) const;

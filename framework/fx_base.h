@@ -35,6 +35,9 @@ public:
     FFResult Init() final { return InitFramework(); }
     FFResult Render(ProcessOpenGLStruct* frame) final { return RenderFrame(frame); }
     void Clean() final { ReleaseFramework(); }
+    // The main pass may draw with a variant of `shader`: BindMainProgram sends the frame's
+    // uniforms to whichever program draws.
+    bool SendsFrameUniformsItself() const final { return true; }
 
     // Compiles the framework's own programs; FF_FAIL at the first failure.
     virtual FFResult InitFramework();
@@ -44,7 +47,8 @@ public:
     // later GL initialisation starts clean.
     virtual void ReleaseFramework();
 
-    // Effect hooks, empty here.
+    // Effect hooks, empty here. BeforeMainDraw runs with the drawing program bound, which
+    // may be a variant of `shader`: set uniforms on the bound program, not on `shader`.
     virtual void BeforeMainDraw() {}
     virtual void AfterMainDraw() {}
     virtual void AfterFields() {}

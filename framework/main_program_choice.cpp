@@ -25,11 +25,8 @@ ffglex::FFGLShader& FXBase::BindMainProgram() {
     }
     drewWithVariant = chosen != &shader;
     glUseProgram(chosen->GetGLID());
-    // The SDK sent the standard and parameter uniforms to its own program before the
-    // frame; a variant needs them too.
-    if (chosen != &shader) {
-        SendDefaultUniforms(*chosen);
-        SendParams(*chosen);
-    }
+    // Sent here, once, to the program that draws (see SendsFrameUniformsItself).
+    SendDefaultUniforms(*chosen);
+    SendParams(*chosen);
     return *chosen;
 }
