@@ -2,6 +2,7 @@
 
 #include "debris/debris_render_fs.h"
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
 #include "ffgl/screen_quad.h"
 #include "fields/pass_support.h"
 
@@ -167,6 +168,9 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
     const float aspect = UsableAspect(inputs.aspect);
     const float lastDt = UsableTime(inputs.lastDt);
     {
+        // The bins are offscreen work: a host's scissor box or colour mask would leave tiles
+        // with stale sets. The draw below goes to the host's framebuffer with its state.
+        ffglex::ScopedOffscreenState offscreenState;
         ffglex::ScopedFBOBinding binding(bins_.GetGLID());
         ffglex::ScopedViewport savedViewport;
         glViewport(0, 0, tilesX, tilesY);

@@ -1,13 +1,16 @@
-// A compositing host calls with premultiplied "over" blending and a scissor box on, and
-// maybe a colour mask. The plugin's offscreen passes must not be touched by that state:
-// the frames come out as with a clean host state, and the host finds its own values as it
-// left them.
+// A compositing host calls with premultiplied "over" blending and a scissor box on (often
+// smaller than its target, when it crops the layer), and maybe a colour mask. The plugin's
+// offscreen passes must not be touched by that state: inside the host's box the frames come
+// out as with a clean host state, and the host finds its own values as it left them.
+#include "framework/fx_base.h"
+#include "tests/debris/debris_test_util.h"
 #include "tests/support/egl_context.h"
 #include "tests/support/keyed_subject.h"
 #include "tests/support/test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cmath>
@@ -25,9 +28,7 @@ using testsupport::HostTarget;
 using testsupport::HostTexture;
 using testsupport::PluginLibrary;
 
-constexpr int kW = 64, kH = 16;  // wide, so the 480-texel-wide fields stay short
 constexpr int kFrames = 30;
-
 // The per-fragment state a host may leave on, beyond what the common snapshot holds.
 struct FragmentState {
     GLboolean blend = 0, scissor = 0, depth = 0, stencil = 0, cull = 0;
@@ -58,9 +59,14 @@ FragmentState CaptureFragmentState() {
 
 struct HostStateCase {
     const char* name;
-    float renderScale;     // "Full" draws straight into the host, "50%" through the scaled target
-    bool alphaMasked;      // the host left alpha writes off: compare colour only
+    int width, height;
+    float renderScale;           // "Full" draws straight into the host, "50%" through the scaled target
+    std::array<int, 4> scissor;  // the host's box; a zero size means the whole viewport
+    std::array<GLboolean, 4> colourMask;
+    bool debris;                 // Scope "Person", Material "Fragment", Debris 1
 };
+
+void PrintTo(const HostStateCase& c, std::ostream* os) { *os << c.name; }
 
 class CompositingHostState : public ::testing::TestWithParam<HostStateCase> {
 protected:
@@ -71,11 +77,13 @@ protected:
     }
 
     // kFrames frames of the moving keyed subject with inertia, motion reveal and studio
-    // relief; `compositing` sets the host's state before each call and checks it after.
-    std::vector<std::vector<float>> Render(bool compositing) {
+    // relief (and debris when the case asks); `compositing` sets the host's state before
+    // each call and checks it after. livePieces counts the pieces alive after each frame.
+    std::vector<std::vector<float>> Render(bool compositing, std::vector<int>* livePieces = nullptr) {
         const HostStateCase& c = GetParam();
-        HostTarget target(kW, kH);
-        FFInstanceID inst = plugin.Instantiate(kW, kH);
+        const int w = c.width, h = c.height;
+        HostTarget target(w, h);
+        FFInstanceID inst = plugin.Instantiate(w, h);
         EXPECT_NE(inst, nullptr);
         std::vector<std::vector<float>> frames;
         if (!inst) return frames;
@@ -84,16 +92,23 @@ protected:
         plugin.SetParamByName(inst, "Motion_Mode", 1.f);
         plugin.SetParamByName(inst, "Studio_3D", 0.7f);
         plugin.SetParamByName(inst, "Render_Scale", c.renderScale);
+        if (c.debris) {
+            plugin.SetParamByName(inst, "Material", 2.f);  // Fragment
+            plugin.SetParamByName(inst, "Debris", 1.f);
+        }
         for (int f = 0; f < kFrames; ++f) {
-            HostTexture input(kW, kH, testsupport::KeyedSubject(kW, kH, f));
+            HostTexture input(w, h, testsupport::KeyedSubject(w, h, f));
             target.Clear(0, 0, 0, 0);
             target.Bind();
             if (compositing) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(0, 0, kW, kH);
-                if (c.alphaMasked) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+                if (c.scissor[2] > 0)
+                    glScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
+                else
+                    glScissor(0, 0, w, h);
+                glColorMask(c.colourMask[0], c.colourMask[1], c.colourMask[2], c.colourMask[3]);
             }
             const FragmentState before = CaptureFragmentState();
             const auto snapshot = testsupport::CaptureGLState();
@@ -106,6 +121,12 @@ protected:
             glDisable(GL_SCISSOR_TEST);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             frames.push_back(target.Read());
+            if (livePieces && c.debris) {
+                const debristest::Pieces pieces =
+                    debristest::ReadPieces(testsupport::FrameworkOf(inst)->GetDebris().State());
+                livePieces->push_back(int(std::count_if(pieces.begin(), pieces.end(),
+                                                        [](const debristest::Piece& p) { return p.life > 0.f; })));
+            }
         }
         EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
         return frames;
@@ -114,29 +135,53 @@ protected:
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
 };
 
-TEST_P(CompositingHostState, FramesMatchThoseOfACleanHost) {
+TEST_P(CompositingHostState, FramesMatchThoseOfACleanHostInsideTheBox) {
     ASSERT_TRUE(kHostTimeClock);
-    const auto clean = Render(false);
+    const HostStateCase& c = GetParam();
+    std::vector<int> livePieces;
+    const auto clean = Render(false, &livePieces);
     const auto composited = Render(true);
     ASSERT_EQ(clean.size(), composited.size());
-    // Over transparent black, "over" blending gives the drawn colour itself; with alpha
-    // writes off the host keeps its own alpha and only the colour can be compared.
-    const int channels = GetParam().alphaMasked ? 3 : 4;
+    if (c.debris) {
+        // Otherwise the comparison would say nothing about the debris passes.
+        EXPECT_GT(*std::max_element(livePieces.begin(), livePieces.end()), 4) << "too few pieces in flight";
+    }
+    // Over transparent black, "over" blending gives the drawn colour itself. Inside the
+    // host's box, the channels it writes must be those of a clean host; the others keep
+    // the host's own values.
+    const int x0 = c.scissor[2] > 0 ? c.scissor[0] : 0, y0 = c.scissor[2] > 0 ? c.scissor[1] : 0;
+    const int x1 = c.scissor[2] > 0 ? x0 + c.scissor[2] : c.width, y1 = c.scissor[2] > 0 ? y0 + c.scissor[3] : c.height;
     int differing = 0;
     float worst = 0.f;
     for (size_t f = 0; f < clean.size(); ++f) {
         float frameWorst = 0.f;
-        for (size_t i = 0; i < clean[f].size(); ++i)
-            if (int(i % 4) < channels) frameWorst = std::fmax(frameWorst, std::fabs(clean[f][i] - composited[f][i]));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    if (!c.colourMask[size_t(ch)]) continue;
+                    const size_t i = (size_t(y) * size_t(c.width) + size_t(x)) * 4 + size_t(ch);
+                    frameWorst = std::fmax(frameWorst, std::fabs(clean[f][i] - composited[f][i]));
+                }
         if (frameWorst > 0.f) ++differing;
         worst = std::fmax(worst, frameWorst);
     }
-    EXPECT_EQ(differing, 0) << "largest difference " << worst * 255.f << "/255";
+    EXPECT_EQ(differing, 0) << "of " << clean.size() << " frames; largest difference " << worst * 255.f << "/255";
 }
 
-INSTANTIATE_TEST_SUITE_P(HostStates, CompositingHostState,
-                         ::testing::Values(HostStateCase{"full", 1.f, false}, HostStateCase{"half", 3.f, false},
-                                           HostStateCase{"alphaMasked", 1.f, true}),
-                         [](const testing::TestParamInfo<HostStateCase>& info) { return std::string(info.param.name); });
+constexpr std::array<GLboolean, 4> kAllChannels{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+constexpr std::array<GLboolean, 4> kNoAlpha{GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE};
+constexpr std::array<GLboolean, 4> kNoGreen{GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE};
+
+// Wide, so that the 480-texel-wide fields stay short; the debris cases are large enough
+// for several 16-pixel bin tiles on each side of the box.
+INSTANTIATE_TEST_SUITE_P(
+    HostStates, CompositingHostState,
+    ::testing::Values(HostStateCase{"full", 64, 16, 1.f, {}, kAllChannels, false},
+                      HostStateCase{"half", 64, 16, 3.f, {}, kAllChannels, false},
+                      HostStateCase{"alphaMasked", 64, 16, 1.f, {}, kNoAlpha, false},
+                      HostStateCase{"croppedGreenMasked", 64, 16, 1.f, {16, 4, 32, 8}, kNoGreen, false},
+                      HostStateCase{"debrisCropped", 128, 72, 1.f, {32, 18, 64, 36}, kAllChannels, true},
+                      HostStateCase{"debrisCroppedGreenMaskedHalf", 128, 72, 3.f, {32, 18, 64, 36}, kNoGreen, true}),
+    [](const testing::TestParamInfo<HostStateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
