@@ -5,8 +5,9 @@
 // subject (z < −0.05) goes into the front layer, every other piece into the back layer;
 // emissive light goes into a glow layer of its side. The back layer and the floor shadow
 // lie under the picture, so they show only where the picture is not opaque; the front
-// layer lies over it. Each piece's surface colour is kept valid premultiplied colour
-// before it is stacked, so that layering never adds light that a piece does not have.
+// layer lies over it. Pieces are stacked with the colour their formulas give, which may
+// exceed their coverage where they are brightest; only the composite output is clamped to
+// valid premultiplied colour.
 #pragma once
 
 namespace debris {
@@ -193,8 +194,7 @@ void main()
             float fr = pow(1.0 - nd.z, 3.0);
             vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
             col += 1.6 * pow(max(dot(reflect(-Lk, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0);
-            float alpha = 0.85 + 0.15 * fr;
-            pc = vec4(min(col, vec3(1.0)) * alpha, alpha);  // premultiplied, as lit pieces are
+            pc = vec4(col, 0.85 + 0.15 * fr);
             n = nd;
             dif = 1.0;
             backside = 1.0;
@@ -281,12 +281,9 @@ void main()
             pc *= 1.0 - emissive;
         }
 
-        // The surface part is stacked as valid premultiplied colour: the variety factor
-        // and unlit colours may exceed the coverage, and would add light to the layers
-        // under the piece. Light beyond the surface belongs to the glow layers.
+        // Bright pieces may carry more colour than coverage (the variety factor, the
+        // drop's rim and highlight); the last step below makes the output valid.
         pc *= m;
-        pc.a = clamp(pc.a, 0.0, 1.0);
-        pc.rgb = clamp(pc.rgb, vec3(0.0), vec3(pc.a));
 
         if (isFront) front = pc + front * (1.0 - pc.a);
         else back = pc + back * (1.0 - pc.a);

@@ -2,7 +2,7 @@
 // (alpha) with "Scope" at "Person". The plugin code is linked into this program so the
 // tests can read the state and atlas textures behind an instance.
 #include "framework/fx_base.h"
-#include "framework/shared_target_pool.h"
+#include "ffgl/shared_target_pool.h"
 #include "tests/debris/debris_test_util.h"
 #include "tests/support/test_host.h"
 
@@ -488,14 +488,14 @@ TEST_F(DebrisPipeline, DebrisFramesLeaveTheHostStateAsItWas) {
 TEST_F(DebrisPipeline, NoGLObjectOutlivesAnInstanceThatUsedDebris) {
     HostTarget target(kW, kH);
     const auto objects = testsupport::CountGLObjects();
-    const size_t pool = framework::SharedTargetPoolSize();
+    const size_t pool = ffglex::SharedTargetPoolSize();
     for (int cycle = 0; cycle < 12; ++cycle) {
         FFInstanceID inst = NewInstance(kFragment);
         for (int frame = 0; frame < 2; ++frame) Frame(inst, Swing(frame + cycle), frame, target);
         ASSERT_TRUE(FrameworkOf(inst)->UsedDebrisTarget());
         ASSERT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
         ASSERT_EQ(testsupport::CountGLObjects(), objects) << "cycle " << cycle;
-        ASSERT_EQ(framework::SharedTargetPoolSize(), pool);
+        ASSERT_EQ(ffglex::SharedTargetPoolSize(), pool);
     }
 }
 

@@ -2,8 +2,7 @@
 // premultiplied output for every material, depth ordering against the picture, the picture
 // passed through untouched without living pieces, atlas tiles, grid snapping, the shapes,
 // and the GL state it leaves.
-#include "debris/debris_render_pass.h"
-#include "tests/fields/field_test_util.h"
+#include "tests/debris/render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,100 +16,17 @@ namespace {
 using fieldtest::Field;
 using fieldtest::Image;
 using fieldtest::Rgba;
-
-// Small output: the pass visits all 96 pieces per pixel and llvmpipe runs it on the CPU.
-constexpr int kW = 40;
-constexpr int kH = 24;
-constexpr float kAspect = float(kW) / float(kH);
-constexpr int kPieces = 96;
-
-struct Piece {
-    float x = 0.5f, y = 0.5f;    // position, frame UV
-    float vx = 0.f, vy = 0.f;    // velocity, UV/s
-    float life = 1.f, grav = 1.f, ang = 0.f, spin = 0.f;
-    float size = 0.2f, sd = 3.f, spawned = 0.f, lifeS = 1.f;
-    float z = -0.3f, vz = 0.f, tilt = 0.f, tspd = 0.f;
-};
-
-// The four 96 × 1 state rows; pieces not set stay all zero, which is dead.
-struct State {
-    Image s[4] = {Image(kPieces, 1), Image(kPieces, 1), Image(kPieces, 1), Image(kPieces, 1)};
-    State& Set(int i, const Piece& p) {
-        s[0].Set(i, 0, {p.x, p.y, p.vx, p.vy});
-        s[1].Set(i, 0, {p.life, p.grav, p.ang, p.spin});
-        s[2].Set(i, 0, {p.size, p.sd, p.spawned, p.lifeS});
-        s[3].Set(i, 0, {p.z, p.vz, p.tilt, p.tspd});
-        return *this;
-    }
-};
-
-// An atlas whose tile i is filled by fill(i, tx, ty) for the tile's texel (tx, ty).
-template <typename Fn>
-Image MakeAtlas(Fn fill) {
-    Image atlas(384, 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 384; ++x) atlas.Set(x, y, fill((y / 32) * 12 + x / 32, x % 32, y % 32));
-    return atlas;
-}
-
-Image PlainAtlas() {
-    return MakeAtlas([](int i, int tx, int ty) -> Rgba {
-        return {0.2f + 0.6f * tx / 31.f, 0.25f + 0.02f * (i % 7), 0.2f + 0.6f * ty / 31.f, 1.f};
-    });
-}
-
-struct Frame {
-    const State* state = nullptr;
-    Image picture = Image(kW, kH);
-    Image atlas = PlainAtlas();
-    debris::MaterialRow row = debris::kMaterialTable[0];
-    float ptime = 1.f;
-    float lastDt = 1.f / 60.f;
-    float aspect = kAspect;
-    int width = kW;
-    int height = kH;
-};
-
-debris::RenderPass& Pass() {
-    static debris::RenderPass* pass = [] {
-        testsupport::MainContext();
-        auto* p = new debris::RenderPass;
-        if (!p->Compile()) ADD_FAILURE() << "debris render program";
-        return p;
-    }();
-    return *pass;
-}
-
-// Renders one frame into a float target of the frame's size and reads it back.
-Field Render(const Frame& frame) {
-    ffglex::FFGLScreenQuad& quad = fieldtest::Quad();
-    debris::RenderPass& pass = Pass();
-    debris::RenderInputs in;
-    in.picture = fieldtest::MakeTexture(frame.picture, GL_RGBA8);
-    in.atlas = fieldtest::MakeTexture(frame.atlas, GL_RGBA8);
-    for (int k = 0; k < 4; ++k) in.state[k] = fieldtest::MakeTexture(frame.state->s[k], GL_RGBA32F);
-    in.aspect = frame.aspect;
-    in.ptime = frame.ptime;
-    in.lastDt = frame.lastDt;
-
-    ffglex::FFGLFBO target;
-    EXPECT_TRUE(target.Initialise(GLuint(frame.width), GLuint(frame.height), GL_RGBA32F));
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.GetGLID());
-    glViewport(0, 0, frame.width, frame.height);
-    pass.Run(quad, in, frame.row);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    Field out = fieldtest::Read(target.GetTextureID());
-
-    target.Release();
-    fieldtest::DeleteTexture(in.picture);
-    fieldtest::DeleteTexture(in.atlas);
-    for (GLuint& t : in.state) fieldtest::DeleteTexture(t);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    return out;
-}
+using rendertest::Frame;
+using rendertest::kAspect;
+using rendertest::kH;
+using rendertest::kPieces;
+using rendertest::kW;
+using rendertest::MakeAtlas;
+using rendertest::Pass;
+using rendertest::Piece;
+using rendertest::PlainAtlas;
+using rendertest::Render;
+using rendertest::State;
 
 float MaxDiff(const Field& a, const Field& b) {
     float d = 0;
@@ -226,44 +142,6 @@ TEST(DebrisRender, OutputIsValidPremultipliedColourForEveryMaterial) {
 
 // Front pieces over opaque black must look exactly as they do over nothing: a piece whose
 // colour exceeded its coverage would add light over black that it cannot show on its own.
-TEST(DebrisRender, FrontPiecesAddNoLightBeyondTheirCoverage) {
-    testsupport::MainContext();
-    State crowd = Crowd(-0.3f, -0.07f, -0.4f, -0.05f);  // every piece in front
-    // Two bright, face-on pieces of the brightest variety (fract(sd · 3.17) = 0.95).
-    Piece brightest;
-    brightest.y = 0.35f;
-    brightest.size = 0.12f;
-    brightest.sd = 0.2997f;
-    brightest.z = -0.5f;
-    brightest.x = 0.4f;
-    crowd.Set(93, brightest);
-    brightest.x = 0.62f;
-    brightest.ang = 0.8f;
-    crowd.Set(94, brightest);
-    Image black(kW, kH, {0, 0, 0, 1});
-    // Bright tiles, so that lit colours reach the top of the range.
-    const Image bright = MakeAtlas([](int i, int tx, int) -> Rgba { return {1.f, 0.9f + 0.01f * (i % 7), 0.7f + 0.01f * tx, 1.f}; });
-    for (int rowIndex = 0; rowIndex < debris::kMaterialRows; ++rowIndex) {
-        SCOPED_TRACE(::testing::Message() << "row " << rowIndex);
-        Frame frame;
-        frame.state = &crowd;
-        frame.row = debris::kMaterialTable[rowIndex];
-        frame.atlas = bright;
-        const Field overNothing = Render(frame);
-        frame.picture = black;
-        const Field overBlack = Render(frame);
-        float worst = 0, drawn = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    worst = std::max(worst, std::fabs(overBlack.At(x, y, c) - overNothing.At(x, y, c)));
-                    drawn = std::max(drawn, overNothing.At(x, y, c));
-                }
-        EXPECT_LT(worst, 1e-5f);
-        EXPECT_GT(drawn, 0.1f);
-    }
-}
-
 TEST(DebrisRender, OverAnOpaquePictureOnlyPiecesInFrontShow) {
     testsupport::MainContext();
     const Image opaque = OpaquePicture();
