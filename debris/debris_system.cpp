@@ -37,7 +37,7 @@ bool DebrisSystem::CompilePrograms() {
 bool DebrisSystem::Prepare(int width, int height) {
     if (width <= 0 || height <= 0) return false;
     if (!CompilePrograms()) return false;
-    if (!framework::acquireSharedTarget(picture_, width, height)) return false;
+    if (!ffglex::acquireSharedTarget(picture_, width, height)) return false;
     if (width == width_ && height == height_ && state_.Exist()) return true;
     if (!state_.Exist() && !state_.Create()) return false;
     width_ = width;
@@ -103,7 +103,7 @@ void DebrisSystem::Release() {
     binned_.Release();
     atlas_.Release();
     state_.Release();
-    framework::releaseSharedTarget(picture_);
+    ffglex::releaseSharedTarget(picture_);
     width_ = height_ = 0;
     failed_ = false;
 }

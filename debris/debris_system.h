@@ -16,7 +16,7 @@
 #include "debris/debris_render_pass.h"
 #include "debris/debris_simulation.h"
 #include "debris/debris_state.h"
-#include "framework/shared_target_pool.h"
+#include "ffgl/shared_target_pool.h"
 
 #include <cstdint>
 
@@ -45,7 +45,7 @@ public:
     // The picture target the main pass draws into while the debris is active.
     GLuint PictureFramebuffer() const { return picture_ ? picture_->target.GetGLID() : 0; }
     GLuint PictureTexture() const { return picture_ ? picture_->target.GetTextureID() : 0; }
-    const framework::SharedTarget* PictureTarget() const { return picture_; }
+    const ffglex::SharedTarget* PictureTarget() const { return picture_; }
 
     // One debris step after the main pass: four simulation passes, the atlas, the flip,
     // then the render pass into the framebuffer bound now (the host's), at hostViewport.
@@ -90,7 +90,7 @@ private:
     bool faithfulRender_ = false;
     AtlasPass atlas_;
     StateTargets state_;
-    framework::SharedTargetSlot picture_ = nullptr;
+    ffglex::SharedTargetSlot picture_ = nullptr;
     const char* simulationText_ = nullptr;
     const char* renderText_ = nullptr;
 

@@ -55,13 +55,12 @@ bool StatePass::Run(int iterations, const EffectPassInputs& inputs, GLuint preTe
     program_.Set("stateTex", int(kEffectUnitStateTex));
     program_.Set("stateTexel", 1.f / float(size_.width), 1.f / float(size_.height));
     program_.Set("stateDt", dt_);
-    // The sampler names its unit even when there is no pre picture, so a missing one
-    // reads as empty instead of falling back to unit 0, the input picture.
+    // The sampler names its unit even when there is no pre picture, so that it never
+    // falls back to unit 0, the input picture; the caller hands in an empty texture then.
     program_.Set("preTex", int(kEffectUnitPreTex));
-    if (preTexture != 0 && preSize.width > 0 && preSize.height > 0) {
-        units.Bind(kEffectUnitPreTex, preTexture);
+    units.Bind(kEffectUnitPreTex, preTexture);
+    if (preTexture != 0 && preSize.width > 0 && preSize.height > 0)
         program_.Set("preTexel", 1.f / float(preSize.width), 1.f / float(preSize.height));
-    }
     // Each iteration reads the member the previous one wrote, so the memory texture is
     // rebound per draw rather than once with the other inputs.
     for (int n = 0; n < iterations; ++n) {

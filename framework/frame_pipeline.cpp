@@ -68,7 +68,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
-    // 4. Host viewport and render scale.
+    // 3. Host viewport and render scale.
     glGetIntegerv(GL_VIEWPORT, hostViewport);
     instrumentation::perfBeginFrame(perf);
     instrumentation::beginPassTimer(instrumentation::kPassStab);
@@ -85,7 +85,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     frameMaxUV[0] = float(input.Width) / float(input.HardwareWidth);
     frameMaxUV[1] = float(input.Height) / float(input.HardwareHeight);
 
-    // 5. "stab"; 6. "fields". The smoothing keep factor uses the previous frame's interval.
+    // 4. "stab"; 5. "fields". The smoothing keep factor uses the previous frame's interval.
     revealRanThisFrame = false;
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
@@ -93,7 +93,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     instrumentation::beginPassTimer(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
 
-    // 7. "hist"; 8. "pre"; 9. "state": the optional services.
+    // 6. "hist"; 7. "pre"; 8. "state": the optional services.
     instrumentation::beginPassTimer(instrumentation::kPassHist);
     RunHistoryStage();
     instrumentation::beginPassTimer(instrumentation::kPassPre);
@@ -102,7 +102,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     RunStateStage();
     offscreenState.Restore();
 
-    // 10. "main", 11. "blit" and 12. "debris" (the debris marker is set in RunMainStage).
+    // 9. "main", 10. "blit" and 11. "debris" (the debris marker is set in RunMainStage).
     instrumentation::beginPassTimer(instrumentation::kPassMain);
     const bool drawn = RunMainStage();
     if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
@@ -233,7 +233,7 @@ bool FXBase::RunMainStage() {
 
     bool scaled = false;
     if (!debrisUsedThisFrame && renderScale < kScaleFull) {
-        if (CompileBlit() && framework::acquireSharedTarget(scaledTarget, renderWidth, renderHeight)) {
+        if (CompileBlit() && ffglex::acquireSharedTarget(scaledTarget, renderWidth, renderHeight)) {
             scaled = true;
             scaledSizeW = renderWidth;
             scaledSizeH = renderHeight;

@@ -122,8 +122,9 @@ void FXBase::ReleaseFramework() {
     echoHistory.Release();
     prePass.Release();
     statePass.Release();
+    missingServiceTexture.Release();
     mainVariants.Release();
-    framework::releaseSharedTarget(scaledTarget);
+    ffglex::releaseSharedTarget(scaledTarget);
     debris.Release();
     instrumentation::perfReleaseQueries(perf);
 

@@ -12,6 +12,7 @@
 #include "ffgl/fbo.h"
 #include "ffgl/plugin.h"
 #include "ffgl/shader.h"
+#include "fields/empty_texture.h"
 #include "fields/echo_history.h"
 #include "fields/edge_stabilisation.h"
 #include "fields/mask_field.h"
@@ -21,7 +22,7 @@
 #include "fields/reveal_field.h"
 #include "fields/state_pass.h"
 #include "framework/main_program_variants.h"
-#include "framework/shared_target_pool.h"
+#include "ffgl/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
 
 #include <string>
@@ -72,7 +73,7 @@ public:
     int GetFieldHeight() const { return fieldHeight; }
     bool IsBigOutput() const { return bigOutput; }
     bool UsedScaledTarget() const { return scaledUsedThisFrame; }
-    const framework::SharedTarget* GetScaledTarget() const { return scaledTarget; }
+    const ffglex::SharedTarget* GetScaledTarget() const { return scaledTarget; }
     const fields::MaskField& GetMaskField() const { return maskField; }
     const fields::MotionField& GetMotionField() const { return motionField; }
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
@@ -178,9 +179,10 @@ private:
     fields::EchoHistory echoHistory;
     fields::PrePass prePass;
     fields::StatePass statePass;
+    fields::EmptyTexture missingServiceTexture;  // bound where a service's target is missing
 
     // Shared-target slots.
-    framework::SharedTargetSlot scaledTarget = nullptr;
+    ffglex::SharedTargetSlot scaledTarget = nullptr;
 
     // Debris programs, picture slot, state and atlas targets and their frame state.
     debris::DebrisSystem debris;

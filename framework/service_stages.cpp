@@ -64,21 +64,23 @@ void FXBase::RunStateStage() {
     if (!stateEnabled) return;
     const fields::TargetSize size = fields::CappedServiceSize(hostViewport[2], hostViewport[3], stateScale);
     if (statePass.Prepare(size, GetHostTime())) {
-        const GLuint pre = prePass.HasTarget() ? prePass.Texture() : 0;
+        const GLuint pre = !preEnabled ? 0 : prePass.HasTarget() ? prePass.Texture() : missingServiceTexture.Get();
         statePass.Run(stateIterations, ServicePassInputs(), pre, prePass.Size(), hostViewport[2], hostViewport[3]);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
 // With the main-pass program bound (the effect program or a variant of it). A service
-// whose target is missing this frame binds nothing; its sampler still names its own unit,
-// so the effect reads an empty texture rather than whatever unit 0 holds.
+// whose target is missing this frame has the empty texture bound on its unit, so the
+// effect reads transparent black rather than whatever texture the host left there.
 void FXBase::BindServiceInputs(ffglex::FFGLShader& program) {
     if (preEnabled) {
         program.Set("preTex", int(fields::kEffectUnitPreTex));
         if (prePass.HasTarget()) {
             BindUnit(fields::kEffectUnitPreTex, prePass.Texture());
             program.Set("preTexel", 1.f / float(prePass.Size().width), 1.f / float(prePass.Size().height));
+        } else {
+            BindUnit(fields::kEffectUnitPreTex, missingServiceTexture.Get());
         }
     }
     if (stateEnabled) {
@@ -87,14 +89,18 @@ void FXBase::BindServiceInputs(ffglex::FFGLShader& program) {
             BindUnit(fields::kEffectUnitStateTex, statePass.Texture());
             program.Set("stateTexel", 1.f / float(statePass.Size().width), 1.f / float(statePass.Size().height));
             program.Set("stateDt", statePass.Dt());
+        } else {
+            BindUnit(fields::kEffectUnitStateTex, missingServiceTexture.Get());
         }
     }
     if (historyCount > 0) {
         for (int i = 0; i < fields::EchoHistory::kSlots; ++i)
             program.Set(kEchoSamplers[i], int(fields::kEffectUnitEchoTex0) + i);
-        if (echoHistory.HasTargets()) {
-            for (int i = 0; i < fields::EchoHistory::kSlots; ++i)
-                BindUnit(fields::kEffectUnitEchoTex0 + GLuint(i), echoHistory.SlotTexture(i));
+        const bool history = echoHistory.HasTargets();
+        for (int i = 0; i < fields::EchoHistory::kSlots; ++i)
+            BindUnit(fields::kEffectUnitEchoTex0 + GLuint(i),
+                     history ? echoHistory.SlotTexture(i) : missingServiceTexture.Get());
+        if (history) {
             const auto ages = echoHistory.Ages(GetHostTime());
             program.Set("echoAge", ages[0], ages[1], ages[2], ages[3]);
             program.Set("echoCount", echoHistory.Count());

@@ -2,7 +2,7 @@
 // scale, with which timing, and what GL state the frame leaves behind. The plugin code is
 // linked into this program, so the tests can also look at the FXBase behind a handle.
 #include "framework/fx_base.h"
-#include "framework/shared_target_pool.h"
+#include "ffgl/shared_target_pool.h"
 #include "tests/support/egl_context.h"
 #include "tests/support/grade_reference.h"
 #include "tests/support/test_host.h"
@@ -166,7 +166,7 @@ TEST_F(FramePipeline, InstancesInOneContextShareTheScaledTargetButNotAcrossConte
     HostTexture input(w, h, testsupport::SolidPixels(w, h, 0.5f, 0.5f, 0.5f, 1.f));
     HostTarget target(w, h);
     target.Bind();
-    const size_t poolBefore = framework::SharedTargetPoolSize();
+    const size_t poolBefore = ffglex::SharedTargetPoolSize();
     FFInstanceID a = plugin.Instantiate(w, h);
     FFInstanceID b = plugin.Instantiate(w, h);
     ASSERT_TRUE(a && b);
@@ -174,11 +174,11 @@ TEST_F(FramePipeline, InstancesInOneContextShareTheScaledTargetButNotAcrossConte
         ASSERT_EQ(plugin.SetParamByName(id, "Render_Scale", kHalf), FF_SUCCESS);
         ASSERT_EQ(plugin.Process(id, &input.Record(), target.Fbo()), FF_SUCCESS);
     }
-    const framework::SharedTarget* shared = Effect(a)->GetScaledTarget();
+    const ffglex::SharedTarget* shared = Effect(a)->GetScaledTarget();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared, Effect(b)->GetScaledTarget());
     EXPECT_EQ(shared->references, 2);
-    EXPECT_EQ(framework::SharedTargetPoolSize(), poolBefore + 1);
+    EXPECT_EQ(ffglex::SharedTargetPoolSize(), poolBefore + 1);
 
     // An instance in another context gets a target of its own.
     {
@@ -194,12 +194,12 @@ TEST_F(FramePipeline, InstancesInOneContextShareTheScaledTargetButNotAcrossConte
             ASSERT_EQ(plugin.Process(c, &otherInput.Record(), otherTarget.Fbo()), FF_SUCCESS);
             EXPECT_NE(Effect(c)->GetScaledTarget(), shared);
             EXPECT_EQ(Effect(c)->GetScaledTarget()->references, 1);
-            EXPECT_EQ(framework::SharedTargetPoolSize(), poolBefore + 2);
+            EXPECT_EQ(ffglex::SharedTargetPoolSize(), poolBefore + 2);
             EXPECT_EQ(plugin.Deinstantiate(c), FF_SUCCESS);
         }
         testsupport::MakeMainContextCurrent();
     }
-    EXPECT_EQ(framework::SharedTargetPoolSize(), poolBefore + 1);
+    EXPECT_EQ(ffglex::SharedTargetPoolSize(), poolBefore + 1);
 
     EXPECT_EQ(plugin.Deinstantiate(a), FF_SUCCESS);
     EXPECT_EQ(shared->references, 1);
@@ -209,7 +209,7 @@ TEST_F(FramePipeline, InstancesInOneContextShareTheScaledTargetButNotAcrossConte
     EXPECT_NEAR(target.Read()[0], testsupport::GradeReference({Quantise(0.5f), Quantise(0.5f), Quantise(0.5f), 1.f})[0],
                 2.f / 255.f);
     EXPECT_EQ(plugin.Deinstantiate(b), FF_SUCCESS);
-    EXPECT_EQ(framework::SharedTargetPoolSize(), poolBefore);
+    EXPECT_EQ(ffglex::SharedTargetPoolSize(), poolBefore);
 }
 
 TEST_F(FramePipeline, FrameIntervalAndBeatClock) {

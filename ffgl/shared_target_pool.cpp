@@ -1,4 +1,4 @@
-#include "framework/shared_target_pool.h"
+#include "ffgl/shared_target_pool.h"
 
 #include "platform/gl_api.h"
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace framework {
+namespace ffglex {
 namespace {
 
 // A static object, not a heap one: when the host unloads the plugin the pool goes with
@@ -63,4 +63,4 @@ void releaseSharedTarget(SharedTargetSlot& slot) {
 
 std::size_t SharedTargetPoolSize() { return Pool().size(); }
 
-}  // namespace framework
+}  // namespace ffglex

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-namespace framework {
+namespace ffglex {
 
 struct SharedTarget {
     const void* context = nullptr;
@@ -20,7 +20,7 @@ struct SharedTarget {
     int height = 0;
     GLenum format = GL_RGBA8;
     int references = 0;
-    ffglex::FFGLFBO target;
+    FFGLFBO target;
 };
 
 // An instance's hold on a shared target; empty (null) when it holds none.
@@ -36,4 +36,4 @@ void releaseSharedTarget(SharedTargetSlot& slot);
 // For tests: the number of entries in the pool.
 std::size_t SharedTargetPoolSize();
 
-}  // namespace framework
+}  // namespace ffglex
