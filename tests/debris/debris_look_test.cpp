@@ -108,7 +108,7 @@ TEST(BinnedDebrisLook, APieceJustReachingATileIsDrawnThereInFull) {
     testsupport::MainContext();
     constexpr int kWide = 96, kTall = 64;  // 6 × 4 tiles
     constexpr float kAspectWide = float(kWide) / float(kTall);
-    constexpr float kReach = 0.6f;  // frame heights: 38 pixels, so a few percent is pixels
+    constexpr float kReach = 0.9f;  // frame heights: 58 pixels, so a few percent is pixels
     for (int row = 0; row < debris::kMaterialRows; ++row) {
         SCOPED_TRACE(::testing::Message() << "material row " << row);
         const debris::MaterialRow& m = debris::kMaterialTable[row];

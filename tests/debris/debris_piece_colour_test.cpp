@@ -131,6 +131,8 @@ TEST_P(PieceColour, MatchesTheFormulasOverADarkPicture) {
         {"white fragment over a half-covered picture", 0, {1.f, 1.f, 1.f, 1.f}, {0.05f, 0.05f, 0.06f, 0.5f}, 0.2997f, -0.7f, 0.2f, -0.5f},
         {"half-covered tile of a fragment", 0, {0.45f, 0.4f, 0.35f, 0.5f}, {0.1f, 0.1f, 0.12f, 1.f}, 0.2997f, 1.1f, 0.6f, -0.2f},
         {"blue drop", 3, {0.5f, 0.6f, 0.8f, 1.f}, {0.1f, 0.1f, 0.12f, 1.f}, 1.7f, 0.f, 0.f, -0.3f},
+        // The rim reflects the room: here an orange one.
+        {"drop in a bright room", 3, {0.3f, 0.3f, 0.35f, 1.f}, {0.9f, 0.5f, 0.2f, 1.f}, 1.1f, 0.f, 0.f, -0.2f},
         {"white drop, brightest", 3, {1.f, 1.f, 1.f, 1.f}, {0.1f, 0.08f, 0.06f, 1.f}, 0.2997f, 0.f, 0.f, -0.4f},
     };
     for (const PieceCase& c : cases) {
