@@ -60,8 +60,11 @@ stage_common() {  # DIR
 # Windows: the DLL and the tool, README.txt with Windows line ends.
 windows_dir="$stage/QoriCindervale-$version-windows-x64"
 stage_common "$windows_dir"
-x86_64-w64-mingw32-strip --strip-unneeded -o "$windows_dir/QoriCindervale.dll" "$win/QoriCindervale.dll"
-x86_64-w64-mingw32-strip --strip-unneeded -o "$windows_dir/ffgl-render.exe" "$win/ffgl-render.exe"
+# strip writes the time into a PE header it rewrites, unless told a time: 0, as the linker
+# left it (-Wl,--no-insert-timestamp).
+for f in QoriCindervale.dll ffgl-render.exe; do
+  SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-unneeded -o "$windows_dir/$f" "$win/$f"
+done
 readme windows "Windows, 64-bit" "" | sed 's/$/\r/' >"$windows_dir/README.txt"
 
 # Linux: the .so and the tool; the newest glibc symbol version they need goes in README.txt.
