@@ -1,4 +1,4 @@
-# Front door: make build | demo | test | windows | test-windows | gallery | bench |
+# Front door: make build | demo | test | windows | test-windows | dist | gallery | bench |
 # test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_SEED   ?= 0
 FUZZ_RUNS   ?=
 
-.PHONY: all deps build windows test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
+.PHONY: all deps build windows dist test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -32,12 +32,20 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
-# What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, about a minute
-# of fuzzing (80,000 inputs from a fixed seed, the same work on any machine; the time limit
-# only bounds a slow one) and the short soak.
+# The release packages in dist/: the Windows zip, the Linux tar.gz and SHA256SUMS, named
+# after VERSION and the same bytes for the same commit (scripts/make-dist.sh).
+dist: deps $(BUILD_DIR)/CMakeCache.txt windows
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target QoriCindervale ffgl-render
+	./scripts/make-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
+
+# What CI runs: the Linux tests, the Windows suite, the release packages unpacked on their
+# own (scripts/check-dist.sh), then the sanitizer suite, about a minute of fuzzing (80,000
+# inputs from a fixed seed, the same work on any machine; the time limit only bounds a slow
+# one) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+	$(MAKE) dist && ./scripts/check-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
 	$(MAKE) soak-short
@@ -82,4 +90,4 @@ soak-short: build
 	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 120 --checkpoint 40
 
 clean:
-	rm -rf $(BUILD_DIR) $(WIN_DIR) $(SAN_DIR) $(FUZZ_DIR) out
+	rm -rf $(BUILD_DIR) $(WIN_DIR) $(SAN_DIR) $(FUZZ_DIR) out dist

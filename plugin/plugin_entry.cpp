@@ -1,7 +1,9 @@
 // Registration of the plugin with the FFGL layer: identifier "QC47", name
-// "Qori Cindervale", an effect speaking API 2.1, version 1.0, with the graded test card
-// as its thumbnail.
+// "Qori Cindervale", an effect speaking API 2.1, with the graded test card as its
+// thumbnail. The record's version is the release's major and minor number (1.0 for
+// release 1.0.0): it has no field for the third, patch number.
 #include "ffgl/plugin_registration.h"
+#include "qori_version.h"
 #include "plugin/cindervale_thumbnail.h"
 #include "plugin/imag_cindervale.h"
 
@@ -22,7 +24,7 @@ namespace ffgl {
 const PluginRegistration& RegisteredPlugin() {
     static const PluginRegistration registration = {
         PluginInfoStruct{2, 1, {'Q', 'C', '4', '7'}, "Qori Cindervale", FF_EFFECT},
-        PluginExtendedInfoStruct{1, 0, "", "", 0, nullptr},
+        PluginExtendedInfoStruct{QORI_VERSION_MAJOR, QORI_VERSION_MINOR, "", "", 0, nullptr},
         &CreateCindervale,
         &plugin::CindervaleThumbnail,
     };

@@ -241,6 +241,17 @@ TEST(FfglRender, HelpTellsWhichClockTheShadersFollow) {
     EXPECT_NE(r.out.find("FX_DEMO_CLOCK"), std::string::npos) << r.out;
 }
 
+// The release number comes from the VERSION file through the build; --version needs no
+// plugin, so a packaged tool can be asked on its own.
+TEST(FfglRender, VersionIsTheReleaseNumberInVersionFile) {
+    const std::string file = ReadFile(std::string(FX_SOURCE_DIR) + "/VERSION");
+    const std::string release = file.substr(0, file.find('\n'));
+    ASSERT_FALSE(release.empty());
+    const RunResult r = RunTool({"--version"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ffgl-render " + release + "\n");
+}
+
 TEST(FfglRender, CompareWritesInputAndOutputSideBySide) {
     TempDir dir;
     const Picture input = Gradient(7, 5, true);

@@ -24,6 +24,7 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 const char* UsageText() {
     return "usage: ffgl-render PLUGIN [options]\n"
+           "       ffgl-render --version\n"
            "  --list                  print the parameter table with groups (and go on if\n"
            "                          there is work)\n"
            "  --set NAME=VALUE        set a parameter by name or display name; options also by\n"
@@ -82,6 +83,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
         std::string v;
         if (arg == "-h" || arg == "--help") {
             options->help = true;
+        } else if (arg == "--version") {
+            options->version = true;
         } else if (arg == "--list") {
             options->list = true;
         } else if (arg == "--compare") {
@@ -151,11 +154,12 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             return false;
         }
     }
-    if (!options->help && options->plugin.empty()) {
+    if (options->help || options->version) return true;  // they need no plugin
+    if (options->plugin.empty()) {
         *error = "no plugin given";
         return false;
     }
-    if (!options->help && !options->list && options->output.empty() && options->cubeFile.empty()) {
+    if (!options->list && options->output.empty() && options->cubeFile.empty()) {
         *error = "nothing to do: give --output FILE, --export-cube FILE or --list";
         return false;
     }

@@ -16,6 +16,7 @@ struct Options {
     bool stats = false;  // print the plugin's processing time per frame at the end
     bool realtime = false;  // frames paced to the wall clock at `fps`
     bool help = false;
+    bool version = false;  // print the release number and stop
     // Leave the plugins' shader time on the wall clock instead of the host time.
     bool wallClock = false;
     int lifetimes = 0;  // instances made, drawn once and destroyed before the job

@@ -4,6 +4,7 @@
 // writing image and video files.
 #include "platform/file_system.h"
 #include "platform/gl_api.h"
+#include "qori_version.h"
 #include "tools/ffgl-render/arguments.h"
 #include "tools/ffgl-render/cube_export.h"
 #include "tools/ffgl-render/demo_clip.h"
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(ffglrender::UsageText(), stdout);
+        return 0;
+    }
+    // The tool ships in the plugin's packages and carries the release number with it.
+    if (options.version) {
+        std::printf("ffgl-render %s\n", QORI_VERSION_TEXT);
         return 0;
     }
     return ffglrender::Run(options);

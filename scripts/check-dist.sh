@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Checks the release packages that scripts/make-dist.sh wrote, as a user gets them:
+#
+#   scripts/check-dist.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR] [DIST_DIR]
+#
+# - DIST_DIR holds exactly the two archives named after VERSION and SHA256SUMS, whose sums
+#   name both and match;
+# - packing again gives the same bytes;
+# - each archive, unpacked into an empty folder outside the source tree, holds exactly the
+#   plugin, ffgl-render, README.txt, the three documents and the pictures they link, and
+#   every link in the documents resolves inside the package;
+# - the unpacked Linux package, then the unpacked Windows package under Wine (on a private
+#   X server, scripts/wine-session.sh), each run on their own: ffgl-render --version and the
+#   plugin's record carry the archive's version, and a graded still matches the formulas
+#   (build/tests/test_package, the only thing taken from the build tree).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build}
+win=${2:-build-win}
+dist=${3:-dist}
+checker="$(realpath "$build/tests/test_package")"
+[ -x "$checker" ] || { echo "check-dist: $checker is missing; build the target test_package" >&2; exit 1; }
+
+fail() { echo "check-dist: $*" >&2; exit 1; }
+
+version=$(head -n1 VERSION)
+zip_name="QoriCindervale-$version-windows-x64.zip"
+tar_name="QoriCindervale-$version-linux-x86_64.tar.gz"
+
+present=$(cd "$dist" && ls -A | sort | tr '\n' ' ')
+wanted=$(printf '%s\n' "$zip_name" "$tar_name" SHA256SUMS | sort | tr '\n' ' ')
+[ "$present" = "$wanted" ] || fail "$dist holds '$present', not '$wanted'"
+summed=$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
+[ "$summed" = "$(printf '%s\n' "$zip_name" "$tar_name" | sort | tr '\n' ' ')" ] || fail "SHA256SUMS names '$summed'"
+(cd "$dist" && sha256sum --check --strict --quiet SHA256SUMS) || fail "checksums do not match"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qori-dist-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# Reproducible: the same builds packed again are the same bytes.
+./scripts/make-dist.sh "$build" "$win" "$work/again" >/dev/null
+for f in "$zip_name" "$tar_name" SHA256SUMS; do
+  cmp -s "$dist/$f" "$work/again/$f" || fail "$f differs when packed again"
+done
+
+mkdir "$work/linux" "$work/windows"
+tar -xzf "$dist/$tar_name" -C "$work/linux"
+python3 -m zipfile -e "$dist/$zip_name" "$work/windows"
+
+# Exactly the listed files; the pictures are the ones the unpacked documents link, and
+# every relative link of the documents finds its file.
+check_contents() {  # UNPACKED_ROOT TOP PLUGIN TOOL
+  local base=$1 top=$2 docs links link expected actual
+  [ "$(ls -A "$base")" = "$top" ] || fail "$top: the archive's top level is '$(ls -A "$base" | tr '\n' ' ')'"
+  docs="$base/$top/docs"
+  links=$(grep -oh '\](\([^)#:]\+\)[#)]' "$docs"/*.md | sed 's/^](//; s/[#)]$//' | sort -u)
+  for link in $links; do
+    [ -f "$docs/$link" ] || fail "$top: docs link '$link', which is not in the package"
+  done
+  [ -n "$(echo "$links" | grep '^gallery/')" ] || fail "$top: the guide links no pictures"
+  expected=$( { printf '%s\n' "$3" "$4" README.txt docs/install.md docs/parameters.md docs/picture-sources.md
+                echo "$links" | grep '^gallery/' | sed 's/^/docs\//'; } | sort -u)
+  actual=$(cd "$base/$top" && find . ! -type d | sed 's/^\.\///' | sort)
+  [ "$expected" = "$actual" ] || fail "$top holds other files than listed:
+$(diff <(echo "$expected") <(echo "$actual") || true)"
+  grep -q "Qori Cindervale $version" "$base/$top/README.txt" || fail "$top: README.txt does not name version $version"
+  for switch in FX_PASS_TIMES FX_PERF; do
+    grep -q "$switch" "$base/$top/README.txt" || fail "$top: README.txt does not explain $switch"
+  done
+}
+linux_top="QoriCindervale-$version-linux-x86_64"
+windows_top="QoriCindervale-$version-windows-x64"
+check_contents "$work/linux" "$linux_top" QoriCindervale.so ffgl-render
+check_contents "$work/windows" "$windows_top" QoriCindervale.dll ffgl-render.exe
+linux_dir="$work/linux/$linux_top"
+windows_dir="$work/windows/$windows_top"
+
+# The binaries as shipped: exports intact after stripping, no path into a build tree, no
+# MinGW runtime DLL.
+./scripts/check-so.sh "$linux_dir/QoriCindervale.so" >/dev/null
+./scripts/check-dll.sh "$windows_dir/QoriCindervale.dll" >/dev/null
+for f in QoriCindervale.so ffgl-render; do
+  if readelf -d "$linux_dir/$f" | grep -E 'R(UN)?PATH'; then fail "$f looks for libraries in a fixed folder"; fi
+done
+if x86_64-w64-mingw32-objdump -p "$windows_dir/ffgl-render.exe" | grep -iE 'DLL Name: (libstdc\+\+|libgcc|libwinpthread|zlib)'; then
+  fail "ffgl-render.exe depends on MinGW runtime DLLs"
+fi
+
+# Run from an empty folder, so no relative path can reach the source or build tree.
+mkdir "$work/run"
+cd "$work/run"
+echo "check-dist: the Linux package"
+FX_PACKAGE_DIR="$linux_dir" FX_PACKAGE_VERSION="$version" \
+LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe \
+  "$checker" --gtest_brief=1
+echo "check-dist: the Windows package under Wine"
+"$root/scripts/install-deps.sh" windows
+FX_WINE=wine FX_PACKAGE_DIR="$windows_dir" FX_PACKAGE_VERSION="$version" \
+  "$root/scripts/wine-session.sh" "$checker" --gtest_brief=1
+echo "check-dist: both packages pass"
