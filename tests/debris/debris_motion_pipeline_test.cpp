@@ -133,13 +133,15 @@ TEST_F(DebrisMotionPipeline, GroundAndCollideEachSwitchTheirOwnBoundaries) {
 }
 
 TEST_F(DebrisMotionPipeline, TheSameClipAtThirtyAndOneHundredTwentyFramesPerSecond) {
-    // Three Solid pieces of different sizes (drag time constants 2.5 s, the smallest
-    // 0.875 s and 5.95 s) in free flight for one second of host time, once as 30 frames
-    // and once as 120. Drag, the decay of spin, flip and depth speed and ageing are all
-    // solved exactly for each step, so the two agree to float rounding: within 2e-4 uv
-    // (a tenth of a pixel at 480 wide) and 2e-4 of the speeds and life, where any
-    // constant applied per frame rather than per second moves them by a hundredth or
-    // more. Angles and depth are summed frame by frame and are left out.
+    // Three Solid pieces of different sizes (drag time constants 2.5 s, 0.875 s for the
+    // smallest and 5.95 s for the largest) in free flight for one second of host time,
+    // once as 30 frames and once as 120. Drag, the decay of spin, flip and depth speed and
+    // ageing are solved exactly for each step, so the two runs differ only by float
+    // rounding. The largest part of that is exp(-dt / tau) rounded just below 1: at 120 fps
+    // and a 6 s time constant it shifts the path by about 6e-4 uv in one second, so
+    // positions and speeds must agree within 1e-3 (half a pixel at 480 wide) and life
+    // within 1e-4. A constant applied per frame rather than per second moves them by a
+    // hundredth or more. Angles and depth are summed frame by frame and are left out.
     Piece a = Flying(0.2f, 0.5f, 0.35f, 0.9f, 1.f), b = Flying(0.7f, 0.8f, -0.3f, 0.2f, 0.6f, 0.006f),
           c = Flying(0.5f, 0.4f, 0.1f, 1.2f, 2.f, 0.05f);
     a.spin = 5.f, a.tspd = 3.f, a.vz = 0.6f, a.lifeS = 1.2f;
@@ -163,15 +165,15 @@ TEST_F(DebrisMotionPipeline, TheSameClipAtThirtyAndOneHundredTwentyFramesPerSeco
         ASSERT_GT(p120.life, 0.f) << "piece " << i << " must stay in free flight for the comparison to mean anything";
         ASSERT_GT(std::hypot(p120.px - s.px, p120.py - s.py), 0.1f) << "piece " << i << " must travel";
         for (int v : compared)
-            EXPECT_NEAR(p30.Data()[v], p120.Data()[v], 2e-4f * std::max(1.f, std::fabs(p120.Data()[v])))
+            EXPECT_NEAR(p30.Data()[v], p120.Data()[v], (v == 4 ? 1e-4f : 1e-3f) * std::max(1.f, std::fabs(p120.Data()[v])))
                 << "piece " << i << ": " << names[v] << " after one second at 30 fps against 120 fps";
         // And one second of host time is one second of flight: the exact path of linear
         // drag towards the terminal speed.
         const float sizeMid = 0.5f * (0.012f + 0.03f), tau = 2.5f * std::clamp(s.size / sizeMid, 0.35f, 2.8f);
         const float gv = -s.grav * tau, decay = std::exp(-1.f / tau);
-        EXPECT_NEAR(p120.px, s.px + s.vx * tau * (1 - decay), 2e-4f) << "piece " << i << " x after one second";
-        EXPECT_NEAR(p120.py, s.py + gv + (s.vy - gv) * tau * (1 - decay), 2e-4f) << "piece " << i << " y after one second";
-        EXPECT_NEAR(p120.life, 1.f - 1.f / (2.2f * s.lifeS), 2e-4f) << "piece " << i << " life after one second";
+        EXPECT_NEAR(p120.px, s.px + s.vx * tau * (1 - decay), 1e-3f) << "piece " << i << " x after one second";
+        EXPECT_NEAR(p120.py, s.py + gv + (s.vy - gv) * tau * (1 - decay), 1e-3f) << "piece " << i << " y after one second";
+        EXPECT_NEAR(p120.life, 1.f - 1.f / (2.2f * s.lifeS), 1e-4f) << "piece " << i << " life after one second";
     }
 }
 
