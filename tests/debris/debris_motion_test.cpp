@@ -1,8 +1,9 @@
 // How debris pieces move, read off the simulation pass driven directly: pieces born on a
 // moving body's outline fly outwards and carry the body's motion as far as "Inertia"
 // says; the side walls and the floor send them back into the frame with the material's
-// restitution; and each material's own gravity, drag time constant and life span show
-// in two consecutive frames of its pieces' flight.
+// restitution; each material's own gravity, drag time constant and life span show in
+// two consecutive frames of its pieces' flight; and a violent move makes a material's
+// pieces bigger or smaller its own way.
 //
 // The expected material constants are written out here rather than taken from the
 // material table, so a wrong entry in the table shows as a wrong motion.
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -98,6 +100,19 @@ protected:
         }
         return births;
     }
+};
+
+// Pieces whose reading is off: a count and the first one, for one message per check.
+struct Misreadings {
+    int count = 0;
+    std::string first;
+    void Check(bool ok, int piece, float value, float expected = NAN) {
+        if (ok || count++ > 0) return;
+        first = "piece " + std::to_string(piece) + " reads " + std::to_string(value);
+        if (!std::isnan(expected)) first += " against " + std::to_string(expected);
+    }
+    bool None() const { return count == 0; }
+    std::string Report(const char* what) const { return what + (": " + std::to_string(count) + " pieces off, first " + first); }
 };
 
 const debris::MaterialRow& Row(int index) { return debris::kMaterialTable[index]; }
@@ -264,6 +279,8 @@ TEST_F(DebrisMotionTest, EachMaterialsGravityDragAndLifeShowInItsFlight) {
 
         const bool floating = m.mG >= 0.f && m.mG < 0.5f;
         const float sizeMid = 0.5f * (m.mSizeMin + m.mSizeMax);
+        // One message per material and reading: how many pieces are off, and the first.
+        Misreadings size, drag, gravity, life;
         int read = 0;
         for (int i = 0; i < debris::kPieceCount; ++i) {
             const Piece &a = first[size_t(i)], &b = second[size_t(i)];
@@ -273,26 +290,78 @@ TEST_F(DebrisMotionTest, EachMaterialsGravityDragAndLifeShowInItsFlight) {
             ASSERT_GT(k, 0.f) << "piece " << i;
             ASSERT_LT(k, 1.f) << "piece " << i << ": drag must slow it";
             const float tau = -dt / std::log(k);
-            const float gravity = -(b.vy - a.vy * k) / (1.f - k) / tau;
+            const float grav = -(b.vy - a.vy * k) / (1.f - k) / tau;
             const float lifeSpan = dt / (a.life - b.life) / a.lifeS;
 
-            EXPECT_GE(a.size, m.mSizeMin * 0.4f - 1e-6f) << "piece " << i;
-            EXPECT_LE(a.size, m.mSizeMax * 2.f + 1e-6f) << "piece " << i;
+            size.Check(a.size >= m.mSizeMin * 0.4f - 1e-6f && a.size <= m.mSizeMax * 2.f + 1e-6f, i, a.size);
             const float expectedTau = m.mTau * std::clamp(a.size / sizeMid, 0.35f, 2.8f);
-            EXPECT_NEAR(tau, expectedTau, 3e-3f * expectedTau)
-                << "piece " << i << " of size " << a.size << ": drag time constant";
-            if (floating) {
-                EXPECT_GE(gravity, 0.02f - 1e-3f) << "piece " << i << " should sink slowly";
-                EXPECT_LE(gravity, 0.14f + 1e-3f) << "piece " << i << " should sink slowly";
-            } else {
-                EXPECT_GT(gravity * m.mG, 0.f) << "piece " << i << " should " << (m.mG > 0 ? "fall" : "rise")
-                                               << " but its gravity reads " << gravity;
-                EXPECT_GE(gravity / m.mG, 0.8f - 3e-3f) << "piece " << i << " gravity " << gravity;
-                EXPECT_LE(gravity / m.mG, 1.2f + 3e-3f) << "piece " << i << " gravity " << gravity;
-            }
-            EXPECT_NEAR(lifeSpan, m.mLife, 1e-3f * m.mLife) << "piece " << i << ": life span in seconds";
+            drag.Check(std::fabs(tau - expectedTau) <= 3e-3f * expectedTau, i, tau, expectedTau);
+            if (floating)
+                gravity.Check(grav >= 0.02f - 1e-3f && grav <= 0.14f + 1e-3f, i, grav);
+            else
+                gravity.Check(grav / m.mG >= 0.8f - 3e-3f && grav / m.mG <= 1.2f + 3e-3f, i, grav);
+            life.Check(std::fabs(lifeSpan - m.mLife) <= 1e-3f * m.mLife, i, lifeSpan, m.mLife);
         }
+        EXPECT_TRUE(size.None()) << size.Report("sizes outside 0.4 × smallest … 2 × largest");
+        EXPECT_TRUE(drag.None()) << drag.Report("drag time constant (s), expected mTau × size factor");
+        EXPECT_TRUE(gravity.None()) << gravity.Report(
+            floating ? "gravity (uv/s², up negative): should sink slowly at 0.02 … 0.14"
+                     : (m.mG > 0 ? "gravity (uv/s², up negative): should fall at 0.8 … 1.2 × mG"
+                                 : "gravity (uv/s², up negative): should rise at 0.8 … 1.2 × mG"));
+        EXPECT_TRUE(life.None()) << life.Report("life span (s), expected mLife");
         EXPECT_GT(read, 10) << "pieces to read";
+    }
+}
+
+TEST_F(DebrisMotionTest, ViolentMovesSetTheSizeTheMaterialsWay) {
+    // The same pieces are born twice, with the same seeds on the same outline: once off a
+    // body moving gently (speed 0.2 in aspect space) and once violently (1.2). The move's
+    // violence pulls the size from the middle of the material's range towards its top
+    // (a positive size-by, chunks) or its bottom (negative, drops) by |size-by|; the
+    // random part of the size is the same both times, so piece for piece the two sizes
+    // differ by exactly that ratio unless one was clamped to the range.
+    struct Material {
+        int row;
+        const char* name;
+        float mSizeBy, mSizeMin, mSizeMax;
+    };
+    const Material materials[] = {
+        {1, "Solid", 1.f, 0.012f, 0.03f},      {3, "Water", -1.f, 0.004f, 0.012f},
+        {4, "Viscous", -0.5f, 0.008f, 0.022f}, {6, "Light", 0.f, 0.006f, 0.016f},
+        {7, "Sparks", -0.3f, 0.004f, 0.01f},
+    };
+    auto smooth = [](float e0, float e1, float x) {
+        const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
+        return t * t * (3.f - 2.f * t);
+    };
+    const float speeds[2] = {0.2f, 1.2f};
+    for (const auto& m : materials) {
+        SCOPED_TRACE(m.name);
+        Pieces born[2];
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_TRUE(state.Create());
+            frame = 0;  // the same seeds for both runs
+            MakeBody({"right", 1, 0}, speeds[s] / (1.6f * kAspect), 0.f);
+            StepOptions o;
+            o.amount = 1.f;
+            Step(Row(m.row), o);
+            born[s] = debristest::ReadPieces(state);
+        }
+        const float sMid = 0.5f * (m.mSizeMin + m.mSizeMax), target = m.mSizeBy >= 0.f ? m.mSizeMax : m.mSizeMin;
+        auto nominal = [&](float speed) { return sMid + (target - sMid) * smooth(0.15f, 1.2f, speed) * std::fabs(m.mSizeBy); };
+        const float ratio = nominal(speeds[1]) / nominal(speeds[0]);
+        int compared = 0;
+        for (int i = 0; i < debris::kPieceCount; ++i) {
+            const Piece &gentle = born[0][size_t(i)], &violent = born[1][size_t(i)];
+            ASSERT_EQ(gentle.spawned, violent.spawned) << "piece " << i << " is born in one run only";
+            if (gentle.spawned != 1.f) continue;
+            const float lo = m.mSizeMin * 0.4f * 1.0001f, hi = m.mSizeMax * 2.f * 0.9999f;
+            if (gentle.size <= lo || gentle.size >= hi || violent.size <= lo || violent.size >= hi) continue;
+            ++compared;
+            EXPECT_NEAR(violent.size / gentle.size, ratio, 1e-3f)
+                << "piece " << i << ": " << gentle.size << " off a gentle move, " << violent.size << " off a violent one";
+        }
+        EXPECT_GT(compared, 10);
     }
 }
 
