@@ -200,7 +200,10 @@ TEST_F(DebrisMotionTest, WallsAndFloorSendPiecesBackIntoTheFrame) {
         {"right wall", piece(0.93f, 0.55f, 1.5f, -0.1f, 0.06f), false, 1.f, -1.f},
         {"floor", piece(0.4f, 0.12f, 0.3f, -1.5f, 4.9f), true, 0.03f + size * 0.5f, 1.f},
     };
-    const float dt = 1.f / 60.f, rest = 0.45f, fric = 0.3f, tau = 2.5f;
+    // Frames of 1/30 s, so that anything applied per frame at 60 fps shows.
+    const float dt = 1.f / 30.f, rest = 0.45f, fric = 0.3f, tau = 2.5f;
+    StepOptions o;
+    o.dt = dt;
     const float k = std::exp(-dt / tau);
     MakeEmpty();
     for (const auto& c : cases) {
@@ -213,7 +216,7 @@ TEST_F(DebrisMotionTest, WallsAndFloorSendPiecesBackIntoTheFrame) {
         int impact = -1;
         for (int f = 0; f < 12 && impact < 0; ++f) {
             const Piece last = debristest::ReadPieces(state)[41];
-            Step(Row(kSolid), StepOptions{});
+            Step(Row(kSolid), o);
             at = debristest::ReadPieces(state)[41];
             if ((c.floor ? at.py : at.px) == c.boundary) impact = f, before = last;
         }
@@ -231,7 +234,7 @@ TEST_F(DebrisMotionTest, WallsAndFloorSendPiecesBackIntoTheFrame) {
         // And from then on it moves back into the frame.
         float coord = c.boundary;
         for (int f = 0; f < 3; ++f) {
-            Step(Row(kSolid), StepOptions{});
+            Step(Row(kSolid), o);
             const Piece p = debristest::ReadPieces(state)[41];
             const float now = c.floor ? p.py : p.px;
             EXPECT_GT((now - coord) * c.inward, 0.f) << "frame " << f << " after the bounce it is at " << now;
