@@ -68,9 +68,8 @@ void WriteLine(PerfRecord& r, double now, int width, int height, float scale) {
     f.gpuMaxMs = r.gpuMaxMs;
     f.cpuAverageMs = r.cpuTotalMs / std::max(r.frames, 1);
     f.cpuMaxMs = r.cpuMaxMs;
-    // Without a folder there is nowhere safe to write; the line is dropped like one for
-    // a folder that does not exist.
-    if (r.folder.empty()) return;
+    // Without a user folder the log is "perf.log" in the working folder: whoever set FX_PERF
+    // asked for it. It is opened like any other (no link followed, regular files only).
     platform::AppendToFile(r.folder + kLogName, formatPerfLine(platform::LocalDateTime(), PluginName(), f));
 }
 

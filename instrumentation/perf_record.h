@@ -30,7 +30,7 @@ struct PerfRecord {
     double gpuTotalMs = 0.0, gpuMaxMs = 0.0;
     int frames = 0;
     int gpuSamples = 0;
-    std::string folder;  // where the log goes, ending in a separator; empty = nowhere
+    std::string folder;  // where the log goes, ending in a separator; empty = the working folder
 };
 
 // At the start of a render call, right after the host viewport was read.

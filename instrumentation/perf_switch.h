@@ -9,7 +9,7 @@ namespace instrumentation {
 
 struct PerfSwitch {
     bool perfOn = false;
-    std::string perfDir;        // folder of the log, ending in a separator; empty = none
+    std::string perfDir;        // folder of the log, ending in a separator; empty = the working folder
     double perfNextScan = 0.0;  // seconds on the log's clock
 };
 

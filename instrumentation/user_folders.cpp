@@ -34,8 +34,11 @@ std::vector<std::string> buildUserFolders(const std::string& documents, const st
     std::vector<std::string> folders;
     // The documents folder was checked where it was found: the system may name a share.
     if (!documents.empty()) folders.push_back(FolderUnder(documents, {"QorFX"}));
+    // The environment belongs to whoever runs the host, so its values are taken as they
+    // are; what guards the log is how its file is opened (no link followed, regular files
+    // only), which holds in any folder.
     for (const std::string* base : {&oneDrive, &userProfile, &publicFolder})
-        if (platform::IsUsableBaseFolder(*base)) folders.push_back(FolderUnder(*base, {"Documents", "QorFX"}));
+        if (!base->empty()) folders.push_back(FolderUnder(*base, {"Documents", "QorFX"}));
     return folders;
 }
 

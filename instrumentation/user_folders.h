@@ -12,12 +12,12 @@ namespace instrumentation {
 //   3. $USERPROFILE + "Documents" + "QorFX"
 //   4. $PUBLIC + "Documents" + "QorFX"
 // Built on first use and kept for the life of the process; built again while it is
-// empty. A value that is not an absolute local folder path is left out. No folder is
-// tested for existence and none is ever created.
+// empty. Every non-empty environment value is used as it is (relative, with "." or "..",
+// a network path); an empty one is left out. No folder is tested for existence and none
+// is ever created.
 const std::vector<std::string>& userFolders();
 
-// The list from given sources (empty = absent), as userFolders builds it. `documents`
-// is taken as found by the system; the other three must be usable base folders.
+// The list from given sources (empty = absent), as userFolders builds it.
 std::vector<std::string> buildUserFolders(const std::string& documents, const std::string& oneDrive,
                                           const std::string& userProfile, const std::string& publicFolder);
 

@@ -22,10 +22,10 @@ std::string SystemDocumentsFolder();
 // The value of an environment variable, as UTF-8. False when the variable is absent.
 bool EnvironmentValue(const char* name, std::string* value);
 
-// Whether `path` may serve as the base of a log folder: an absolute local path (a drive
-// path on Windows, a path from "/" elsewhere) with no "." or ".." component and no control
-// characters. Keeps values taken from the environment from steering the log onto other
-// machines, devices or relative places.
+// Whether `path` may serve as the base of the system's documents folder: an absolute local
+// path (a drive path on Windows, a path from "/" elsewhere) with no "." or ".." component
+// and no control characters. SystemDocumentsFolder checks what it finds with it; the
+// OneDrive, USERPROFILE and PUBLIC values are not checked (user_folders.h).
 bool IsUsableBaseFolder(const std::string& path);
 
 // Whether a file or folder exists at the UTF-8 path. Only asks for its status.

@@ -100,6 +100,75 @@ TEST_F(PassTimersTest, ALineAfterEvery30thSuccessfulRenderCallAndFailedCallsDoNo
     glDeleteQueries(1, &probe);
 }
 
+// Elapsed times the test chooses: every read of stage k's query answers kStageNs[k] times
+// the factor of the current render call.
+struct ScriptedStageTimes {
+    static constexpr GLuint64 kStageNs[instrumentation::kPassCount] = {125000,  1250000, 2375000, 3500000,
+                                                                       4625000, 5750000, 6875000, 8000000};
+    static double& Factor() {
+        static double factor = 1.0;
+        return factor;
+    }
+    static PFN_fx_glGetQueryObjectui64v& Real() {
+        static PFN_fx_glGetQueryObjectui64v real = nullptr;
+        return real;
+    }
+    static void Install() {
+        Real() = fx_glGetQueryObjectui64v;
+        fx_glGetQueryObjectui64v = [](GLuint id, GLenum pname, GLuint64* params) {
+            const instrumentation::PassTimers& t = instrumentation::passTimers();
+            for (int k = 0; k < instrumentation::kPassCount; ++k) {
+                if (t.created && t.query[k] == id && pname == GL_QUERY_RESULT) {
+                    *params = GLuint64(double(kStageNs[k]) * Factor());
+                    return;
+                }
+            }
+            Real()(id, pname, params);
+        };
+    }
+    static void Remove() {
+        fx_glGetQueryObjectui64v = Real();
+        Factor() = 1.0;
+    }
+    // Installed for one scope, also when an assertion leaves it early.
+    struct Scope {
+        Scope() { Install(); }
+        ~Scope() { Remove(); }
+    };
+};
+
+// Each stage takes its own time, different in every render call, so each column of the line
+// has a figure no other column has: a column in the wrong place, in the wrong unit, divided
+// by the wrong count or carried over into the next line shows by name.
+TEST_F(PassTimersTest, EachColumnIsItsOwnStagesAverageInMilliseconds) {
+    instrumentation::passTimers().enabled = true;
+    FFInstanceID id = host->Instantiate();
+    ASSERT_NE(id, nullptr);
+    const ScriptedStageTimes::Scope scripted;
+    const char* const names[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+    // Second line: every stage three times as long as in the first.
+    for (const double scale : {1.0, 3.0}) {
+        testing::internal::CaptureStderr();
+        for (int call = 0; call < instrumentation::kReportEvery; ++call) {
+            ScriptedStageTimes::Factor() = scale * (call % 2 ? 1.5 : 0.5);  // averages to `scale`
+            ASSERT_EQ(host->Render(id), FF_SUCCESS);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const auto lines = PassLines(err);
+        ASSERT_EQ(lines.size(), 1u) << err;
+        for (int k = 0; k < instrumentation::kPassCount; ++k) {
+            const double expected = double(ScriptedStageTimes::kStageNs[k]) * scale / 1e6;
+            EXPECT_NEAR(lines[0][size_t(k)], expected, 5e-4)
+                << "column \"" << names[k] << "\" of the line for stage times x" << scale << ": " << err;
+        }
+        if (scale == 1.0) {
+            EXPECT_EQ(err,
+                      "passes ms: stab 0.125 fields 1.250 hist 2.375 pre 3.500 state 4.625 main 5.750 blit 6.875 "
+                      "debris 8.000\n");
+        }
+    }
+}
+
 TEST_F(PassTimersTest, InstancesShareOneCountAndTheQueriesAreMadeOnce) {
     instrumentation::passTimers().enabled = true;
     FFInstanceID a = host->Instantiate();

@@ -1,5 +1,5 @@
-// The user's QorFX folders on this system: where they come from, in which order, and which
-// values from the environment are refused so that the log stays inside them.
+// The user's QorFX folders on this system: where they come from, in which order, and that
+// the environment's values are taken as they are.
 #include "tests/instrumentation/instrumentation_test_util.h"
 
 #include "instrumentation/user_folders.h"
@@ -25,9 +25,7 @@ TEST(UserFolders, DocumentsFirstThenOneDriveProfileAndPublic) {
         {"no documents folder", "", "", "/home/ana/", "",
          {"/home/ana/Documents/QorFX/"}},  // a trailing separator is not doubled
         {"nothing", "", "", "", "", {}},
-        {"relative values", "/d", "od", "./home", "~/pub", {"/d/QorFX/"}},
-        {"dot components", "/d", "/a/../../etc", "/a/./b", "/..", {"/d/QorFX/"}},
-        {"control characters", "/d", "/a\nb", "/a\tb", "/a\x7f", {"/d/QorFX/"}},
+        {"only the third", "", "", "", "/srv/public", {"/srv/public/Documents/QorFX/"}},
         {"non-ASCII names", "/home/Jos\xc3\xa9/Dokumente", "", "/home/Jos\xc3\xa9", "",
          {"/home/Jos\xc3\xa9/Dokumente/QorFX/", "/home/Jos\xc3\xa9/Documents/QorFX/"}},
     };
@@ -35,9 +33,40 @@ TEST(UserFolders, DocumentsFirstThenOneDriveProfileAndPublic) {
         EXPECT_EQ(buildUserFolders(c.documents, c.oneDrive, c.profile, c.pub), c.expected) << c.what;
 }
 
+// The environment belongs to the person running the host: a OneDrive, USERPROFILE or PUBLIC
+// value that is not empty is used as it is, whatever its spelling; only what the log opens
+// is guarded (no link followed, regular files only).
+TEST(UserFolders, NonEmptyEnvironmentValuesAreTakenAsTheyAre) {
+    const struct {
+        const char* what;
+        std::string value;
+    } cases[] = {
+        {"relative", "od"},
+        {"relative from here", "./home"},
+        {"a tilde, not expanded", "~/pub"},
+        {"dot-dot components", "/a/../../etc"},
+        {"a dot component", "/a/./b"},
+        {"dot-dot alone", ".."},
+        {"control characters", "/a\nb\tc\x7f"},
+        {"a network share", "\\\\server\\share"},
+        {"a network share with slashes", "//server/share"},
+        {"a drive path with dot-dot", "C:\\Users\\..\\ana"},
+        {"a drive-relative path", "D:od"},
+        {"characters Windows refuses in names", "C:\\a*b?<c>|\"d:e"},
+        {"non-ASCII", "/home/Jos\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = c.value + "/Documents/QorFX/";
+        EXPECT_EQ(buildUserFolders("/d", c.value, "", ""), (Folders{"/d/QorFX/", folder})) << "OneDrive: " << c.what;
+        EXPECT_EQ(buildUserFolders("/d", "", c.value, ""), (Folders{"/d/QorFX/", folder})) << "USERPROFILE: " << c.what;
+        EXPECT_EQ(buildUserFolders("/d", "", "", c.value), (Folders{"/d/QorFX/", folder})) << "PUBLIC: " << c.what;
+    }
+}
+
 // Every folder of every list ends in "QorFX/" and sits under the value it came from.
 TEST(UserFolders, EveryListedFolderIsAQorFXFolder) {
-    const std::string values[] = {"/", "/a", "/a/", "//a", "/a b/c", "/a/..b", "/a/b..", "/.../x", "/x/...."};
+    const std::string values[] = {"/",      "/a",     "/a/",     "//a", "/a b/c", "/a/..b",
+                                  "/a/b..", "/.../x", "/x/....", "a",   "../a",   "a/"};
     for (const std::string& v : values) {
         for (const std::string& folder : buildUserFolders("", v, v, v)) {
             ASSERT_GE(folder.size(), 6u);

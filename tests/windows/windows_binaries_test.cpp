@@ -211,20 +211,27 @@ TEST_F(WindowsBuild, PassTimesPrintTheirLineWhenAsked) {
     EXPECT_TRUE(std::regex_search(r.err, line)) << r.err;
 }
 
-// Frames paced at 2 per second for 7 seconds: the log writes its first line after 5.
-// Wine sets USERPROFILE to its own profile folder in every Windows process, so the
-// temporary one is set by cmd.exe in front of the tool. The log goes to the first folder
-// of the list that holds the "perf_on" marker: the shell's Documents folder comes first.
+// Frames paced at 2 per second for 7 seconds, so the log writes its first line after 5, with
+// the variables set by cmd.exe in front of the tool: Wine sets USERPROFILE to its own profile
+// folder in every Windows process.
+RunResult RunPacedWithVariables(const std::string& input, const std::string& output,
+                                const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::string command;
+    for (const auto& [name, value] : variables) command += "set " + name + "=" + value + "&& ";
+    command += WindowsPath(Binaries().tool) + " " + WindowsPath(Binaries().plugin);
+    for (const std::string& a :
+         std::vector<std::string>{"-i", input, "-o", output, "--frames", "14", "--fps", "2", "--realtime"})
+        command += " " + a;
+    return RunProgram({Binaries().wine, "cmd", "/c", command}, {"FX_PERF=1"});
+}
+
+// The log goes to the first folder of the list that holds the "perf_on" marker: the shell's
+// Documents folder comes first.
 TEST_F(WindowsBuild, PerformanceLogLandsInTheUsersDocumentsFolder) {
     ASSERT_TRUE(WritePicture(dir_ / "in.png", Gradient(8, 6, true)));
     fs::create_directories(dir_ / "profile/Documents/QorFX");
     WriteFile(dir_ / "profile/Documents/QorFX/perf_on", "");
-    std::string command = "set USERPROFILE=" + Win("profile") + "&& " + WindowsPath(Binaries().tool) + " " +
-                          WindowsPath(Binaries().plugin);
-    for (const std::string& a : std::vector<std::string>{"-i", Win("in.png"), "-o", Win("out.png"), "--frames",
-                                                          "14", "--fps", "2", "--realtime"})
-        command += " " + a;
-    const RunResult r = RunProgram({Binaries().wine, "cmd", "/c", command}, {"FX_PERF=1"});
+    const RunResult r = RunPacedWithVariables(Win("in.png"), Win("out.png"), {{"USERPROFILE", Win("profile")}});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string log = ReadFile(dir_ / "profile/Documents/QorFX/perf.log");
     ASSERT_FALSE(log.empty()) << "no perf.log under USERPROFILE\\Documents\\QorFX";
@@ -236,6 +243,22 @@ TEST_F(WindowsBuild, PerformanceLogLandsInTheUsersDocumentsFolder) {
     std::getline(lines, first);
     EXPECT_TRUE(std::regex_match(first, line)) << log;
     EXPECT_EQ(log.find('\r'), std::string::npos) << "lines end in a bare line feed";
+}
+
+// The environment's values are taken as they are: a OneDrive value that goes through ".."
+// and holds the marker comes before the profile, which holds one too.
+TEST_F(WindowsBuild, PerformanceLogTakesAOneDriveValueWithDotDot) {
+    ASSERT_TRUE(WritePicture(dir_ / "in.png", Gradient(8, 6, true)));
+    for (const char* folder : {"onedrive/Documents/QorFX", "profile/Documents/QorFX", "elsewhere"})
+        fs::create_directories(dir_ / folder);
+    WriteFile(dir_ / "onedrive/Documents/QorFX/perf_on", "");
+    WriteFile(dir_ / "profile/Documents/QorFX/perf_on", "");
+    const RunResult r = RunPacedWithVariables(Win("in.png"), Win("out.png"),
+                                              {{"OneDrive", Win("elsewhere") + "\\..\\onedrive"},
+                                               {"USERPROFILE", Win("profile")}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(ReadFile(dir_ / "onedrive/Documents/QorFX/perf.log").empty()) << "no perf.log in the OneDrive folder";
+    EXPECT_FALSE(fs::exists(dir_ / "profile/Documents/QorFX/perf.log")) << "the log skipped OneDrive for the profile";
 }
 
 // A stand-in ffmpeg.exe on the Windows PATH (WINEPATH adds to it) records the arguments
