@@ -32,12 +32,13 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
-# What CI runs: the Linux tests, the Windows suite, then the sanitizer suite, about a minute
-# of fuzzing (80,000 inputs from a fixed seed, the same work on any machine; the time limit
-# only bounds a slow one) and the short soak.
+# What CI runs: the Linux tests, the Windows suite, the pixel suites on zink, then the
+# sanitizer suite, about a minute of fuzzing (80,000 inputs from a fixed seed, the same
+# work on any machine; the time limit only bounds a slow one) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+	$(MAKE) test-zink
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
 	$(MAKE) soak-short
@@ -46,6 +47,12 @@ test: build windows
 # Linux build.
 test-windows: build windows
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+
+# The formula-level pixel suites again on Mesa's zink over lavapipe, a second OpenGL
+# implementation (about a minute).
+.PHONY: test-zink
+test-zink: build
+	./scripts/test-zink.sh $(BUILD_DIR)
 
 demo: build
 	./scripts/demo.sh $(BUILD_DIR)

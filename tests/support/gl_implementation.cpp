@@ -2,6 +2,7 @@
 
 #include "platform/gl_api.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testsupport {
@@ -34,7 +35,11 @@ bool CheckGLImplementation(std::string* error) {
     if (name.empty()) return true;
     const GLubyte* renderer = glGetString(GL_RENDERER);
     const std::string text = renderer ? reinterpret_cast<const char*>(renderer) : "";
-    if (text.find(name) != std::string::npos) return true;
+    if (text.find(name) != std::string::npos) {
+        // Said once per program, so a log shows which implementation the results are from.
+        std::fprintf(stderr, "OpenGL renderer: %s\n", text.c_str());
+        return true;
+    }
     if (error) *error = "FX_TEST_GL=" + name + " but the renderer is \"" + text + "\"";
     return false;
 }
