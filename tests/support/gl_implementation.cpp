@@ -36,7 +36,7 @@ bool CheckGLImplementation(std::string* error) {
     const GLubyte* renderer = glGetString(GL_RENDERER);
     const std::string text = renderer ? reinterpret_cast<const char*>(renderer) : "";
     if (text.find(name) != std::string::npos) {
-        // Said once per program, so a log shows which implementation the results are from.
+        // Said for each context, so a log shows which implementation the results come from.
         std::fprintf(stderr, "OpenGL renderer: %s\n", text.c_str());
         return true;
     }
