@@ -38,13 +38,14 @@ dist: deps $(BUILD_DIR)/CMakeCache.txt windows
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QoriCindervale ffgl-render
 	./scripts/make-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
 
-# What CI runs: the Linux tests, the Windows suite, the release packages unpacked on their
-# own (scripts/check-dist.sh), then the sanitizer suite, about a minute of fuzzing (80,000
-# inputs from a fixed seed, the same work on any machine; the time limit only bounds a slow
-# one) and the short soak.
+# What CI runs: the Linux tests, the Windows suite, the pixel suites on zink, the release
+# packages unpacked on their own (scripts/check-dist.sh), then the sanitizer suite, about a
+# minute of fuzzing (80,000 inputs from a fixed seed, the same work on any machine; the time
+# limit only bounds a slow one) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+	$(MAKE) test-zink
 	$(MAKE) dist && ./scripts/check-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
@@ -54,6 +55,12 @@ test: build windows
 # Linux build.
 test-windows: build windows
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
+
+# The formula-level pixel suites again on Mesa's zink over lavapipe, a second OpenGL
+# implementation (about a minute).
+.PHONY: test-zink
+test-zink: build
+	./scripts/test-zink.sh $(BUILD_DIR)
 
 demo: build
 	./scripts/demo.sh $(BUILD_DIR)

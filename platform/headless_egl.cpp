@@ -9,30 +9,36 @@
 namespace platform {
 namespace {
 
-EGLDisplay OpenDisplay(std::string* error) {
+EGLDisplay OpenDisplay() {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay display = EGL_NO_DISPLAY;
     if (getPlatformDisplay)
         display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY) {
-        if (error) *error = "no EGL display";
-        return EGL_NO_DISPLAY;
-    }
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) {
-        if (error) *error = "eglInitialize failed";
-        return EGL_NO_DISPLAY;
-    }
+    return display;
+}
+
+// The one display of the process; the same handle before and after a ShutDown.
+EGLDisplay Display() {
+    static EGLDisplay display = OpenDisplay();
     return display;
 }
 
 }  // namespace
 
 std::unique_ptr<EglContext> EglContext::Create(std::string* error) {
-    static EGLDisplay display = OpenDisplay(error);
-    if (display == EGL_NO_DISPLAY) return nullptr;
+    const EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY) {
+        if (error) *error = "no EGL display";
+        return nullptr;
+    }
+    // Initialising a display that is already initialised only reports its version.
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        if (error) *error = "eglInitialize failed";
+        return nullptr;
+    }
     if (!eglBindAPI(EGL_OPENGL_API)) {
         if (error) *error = "eglBindAPI(EGL_OPENGL_API) failed";
         return nullptr;
@@ -61,6 +67,14 @@ EglContext::~EglContext() {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
+}
+
+void EglContext::ShutDown() {
+    const EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(display);
+    eglReleaseThread();
 }
 
 bool EglContext::MakeCurrent() {

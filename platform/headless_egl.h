@@ -14,6 +14,12 @@ public:
     static std::unique_ptr<EglContext> Create(std::string* error = nullptr);
     ~EglContext();
 
+    // Releases the EGL display, and with it the driver and its worker threads, once every
+    // context is destroyed. A later Create opens it again. Drivers that compile and render
+    // on threads of their own (Mesa's zink over lavapipe) must not be left running into
+    // the process's exit, where the libraries they use are being torn down.
+    static void ShutDown();
+
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
 

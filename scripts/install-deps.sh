@@ -6,12 +6,14 @@
 set -euo pipefail
 
 # python3 writes the release archives (scripts/dist_archive.py) and unpacks the zip.
+# mesa-vulkan-drivers brings lavapipe, the Vulkan device under Mesa's zink, the second
+# OpenGL implementation the formula-level suites run on (scripts/test-zink.sh).
 # clang and libclang-rt-dev (the ASan, UBSan and libFuzzer runtimes) build the sanitizer
 # suite and the fuzzer; llvm brings llvm-symbolizer, so their reports name source lines.
 packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev
-  libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgl-dev
+  libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgl-dev mesa-vulkan-drivers
   libpng-dev ffmpeg time python3
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   clang libclang-rt-dev llvm

@@ -1,7 +1,14 @@
 // The performance log never makes the CPU wait for the GPU: every timestamp result it
 // reads was reported available first, also when the GPU runs several frames behind and
 // all four slots are in flight.
+//
+// Each test frame ends as a presenting host's frame does, with the work flushed, and waits
+// for the GPU to finish it: an implementation that runs nothing before a flush (Mesa's
+// zink) would otherwise never report a result, and one that finishes later than the next
+// frame would make the count of results depend on its speed. The slow GPU is played by
+// the watch below, frame for frame, the same on every implementation.
 #include "tests/instrumentation/instrumentation_test_util.h"
+#include "tests/support/gpu_wait.h"
 
 #include "instrumentation/perf_record.h"
 
@@ -79,12 +86,22 @@ protected:
         QueryWatch::Get().Remove();
         PerfLogTest::TearDown();
     }
+    // One render call, then the GPU catches up with it.
+    void RenderAndWait(FFInstanceID id) {
+        ASSERT_EQ(host->Render(id), FF_SUCCESS);
+        ASSERT_TRUE(testsupport::WaitForGpu()) << "the GPU did not finish a small frame";
+    }
 };
 
 TEST_F(PerfQueries, ResultsAreReadOnlyOnceAvailable) {
     FFInstanceID id = host->Instantiate();
     ASSERT_NE(id, nullptr);
-    RenderFor(id, 5.5, 0.5);
+    // Eleven frames half a second apart: the last one closes the 5 s window and writes
+    // the line, with the results of the frames before it.
+    for (int frame = 0; frame < 11; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(RenderAndWait(id));
+        TestClock::Now() += 0.5;
+    }
     const QueryWatch& w = QueryWatch::Get();
     EXPECT_GT(w.resultsRead, 0);
     EXPECT_EQ(w.readsBeforeAvailable, 0);
@@ -101,7 +118,7 @@ TEST_F(PerfQueries, ASlowGpuFillsTheFourSlotsAndNothingWaits) {
     const auto& record = SmallHost::Effect(id)->GetPerfRecord();
     int frames = 0, mostInFlight = 0;
     for (; frames < 16; ++frames) {
-        ASSERT_EQ(host->Render(id), FF_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(RenderAndWait(id));
         TestClock::Now() += 0.25;
         int inFlight = 0;
         for (bool p : record.pending) inFlight += p;

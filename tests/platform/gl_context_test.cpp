@@ -30,3 +30,17 @@ TEST(GlContext, CurrentContextIdentityFollowsMakeCurrent) {
     testsupport::MakeMainContextCurrent();
     EXPECT_EQ(platform::CurrentGLContext(), main.Handle());
 }
+
+// A test program releases its context when it ends (egl_context.cpp); a release must leave
+// nothing current and a later use must get a working context on a display opened again.
+TEST(GlContext, ReleaseLeavesNothingCurrentAndTheNextUseWorks) {
+    testsupport::MainContext();
+    testsupport::ReleaseMainContext();
+    EXPECT_EQ(platform::CurrentGLContext(), nullptr);
+    auto& fresh = testsupport::MainContext();
+    EXPECT_EQ(platform::CurrentGLContext(), fresh.Handle());
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    EXPECT_GE(major, 4);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
