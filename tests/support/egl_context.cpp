@@ -23,12 +23,33 @@ std::unique_ptr<EglContext>& MainSlot() {
     std::abort();
 }
 
+// Under the leak checker EGL is not shut down at the end: Mesa would unload its driver,
+// and the driver's per-process caches, still allocated, could then neither be named in the
+// leak report nor matched by the suppressions that name the driver's libraries. Only the
+// context is destroyed, which is what keeps the exit prompt.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepDriverLoaded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepDriverLoaded = true;
+#else
+constexpr bool kKeepDriverLoaded = false;
+#endif
+#else
+constexpr bool kKeepDriverLoaded = false;
+#endif
+
 // Destroys the main context and shuts EGL down when the test program ends, while every
 // library is still whole. Left to the static destructors, the release would run during
 // exit, where a driver with worker threads (zink over lavapipe) can stall for minutes or
 // die in a half torn-down LLVM.
 class ReleaseAtProgramEnd : public ::testing::EmptyTestEventListener {
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { ReleaseMainContext(); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        if (kKeepDriverLoaded)
+            MainSlot().reset();
+        else
+            ReleaseMainContext();
+    }
 };
 
 }  // namespace
