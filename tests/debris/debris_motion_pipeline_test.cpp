@@ -5,6 +5,7 @@
 // frame and reads them back after the frames it runs.
 #include "framework/fx_base.h"
 #include "tests/debris/debris_test_util.h"
+#include "tests/debris/program_keeper.h"
 #include "tests/support/test_host.h"
 
 #include <gtest/gtest.h>
@@ -36,23 +37,13 @@ protected:
     // One instance that has drawn debris lives through the suite, so the program cache
     // keeps the programs compiled once for the instances the tests make.
     static void SetUpTestSuite() {
-        testsupport::MainContext();
-        keeperLibrary = new PluginLibrary(PluginLibrary::InProcessTag{});
-        keeper = keeperLibrary->Instantiate(kW, kH);
-        keeperLibrary->SetParamByName(keeper, "Material", kSolid);
-        HostTexture input(kW, kH, testsupport::SolidPixels(kW, kH, 0, 0, 0, 0));
-        HostTarget target(kW, kH);
-        target.Bind();
-        keeperLibrary->Process(keeper, &input.Record(), target.Fbo());
+        keeper = new debristest::ProgramKeeper(kW, kH, kSolid, testsupport::SolidPixels(kW, kH, 0, 0, 0, 0));
     }
     static void TearDownTestSuite() {
-        testsupport::MakeMainContextCurrent();
-        keeperLibrary->Deinstantiate(keeper);
-        delete keeperLibrary;
-        keeperLibrary = nullptr;
+        delete keeper;
+        keeper = nullptr;
     }
-    static PluginLibrary* keeperLibrary;
-    static FFInstanceID keeper;
+    static debristest::ProgramKeeper* keeper;
 
     void SetUp() override {
         testsupport::MakeMainContextCurrent();
@@ -89,8 +80,7 @@ protected:
     HostTarget target{kW, kH};
 };
 
-PluginLibrary* DebrisMotionPipeline::keeperLibrary = nullptr;
-FFInstanceID DebrisMotionPipeline::keeper = nullptr;
+debristest::ProgramKeeper* DebrisMotionPipeline::keeper = nullptr;
 
 TEST_F(DebrisMotionPipeline, GroundAndCollideEachSwitchTheirOwnBoundaries) {
     // A heavy piece drops onto the floor and a light one flies at the right wall, eight

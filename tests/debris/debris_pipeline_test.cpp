@@ -4,6 +4,7 @@
 #include "framework/fx_base.h"
 #include "ffgl/shared_target_pool.h"
 #include "tests/debris/debris_test_util.h"
+#include "tests/debris/program_keeper.h"
 #include "tests/support/test_host.h"
 
 #include <gtest/gtest.h>
@@ -42,24 +43,12 @@ class DebrisPipeline : public ::testing::Test {
 protected:
     // One instance that has drawn debris lives through the whole suite, so the program
     // cache keeps every program compiled once for all the instances the tests make.
-    static void SetUpTestSuite() {
-        testsupport::MainContext();
-        keeperLibrary = new PluginLibrary(PluginLibrary::InProcessTag{});
-        keeper = keeperLibrary->Instantiate(kW, kH);
-        keeperLibrary->SetParamByName(keeper, "Material", kFragment);
-        HostTexture input(kW, kH, Subject(20.f));
-        HostTarget target(kW, kH);
-        target.Bind();
-        keeperLibrary->Process(keeper, &input.Record(), target.Fbo());
-    }
+    static void SetUpTestSuite() { keeper = new debristest::ProgramKeeper(kW, kH, kFragment, Subject(20.f)); }
     static void TearDownTestSuite() {
-        testsupport::MakeMainContextCurrent();
-        keeperLibrary->Deinstantiate(keeper);
-        delete keeperLibrary;
-        keeperLibrary = nullptr;
+        delete keeper;
+        keeper = nullptr;
     }
-    static PluginLibrary* keeperLibrary;
-    static FFInstanceID keeper;
+    static debristest::ProgramKeeper* keeper;
 
     void SetUp() override {
         testsupport::MakeMainContextCurrent();
@@ -93,8 +82,7 @@ protected:
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
 };
 
-PluginLibrary* DebrisPipeline::keeperLibrary = nullptr;
-FFInstanceID DebrisPipeline::keeper = nullptr;
+debristest::ProgramKeeper* DebrisPipeline::keeper = nullptr;
 
 int Living(const Pieces& pieces) {
     int n = 0;
