@@ -6,6 +6,7 @@
 #include "tests/debris/debris_test_util.h"
 #include "tests/support/clip_comparison.h"
 #include "tests/support/egl_context.h"
+#include "tests/support/glsl_twins.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using testsupport::FrameworkOf;
 using testsupport::PluginLibrary;
 
 
-float Fract(float v) { return v - std::floor(v); }
+using testsupport::Fract;
 
 // 96 living pieces all over the frame, near and far, some resting on the floor strip.
 debristest::Pieces Swarm() {

@@ -4,6 +4,7 @@
 // than coverage where the variety factor, the key light or a drop's rim push them over;
 // only the composite output is clamped, so nothing is darkened before it is stacked.
 #include "tests/debris/render_fixture.h"
+#include "tests/support/glsl_twins.h"
 #include "tests/support/keyed_subject.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@ using fieldtest::Rgba;
 using rendertest::kAspect;
 using rendertest::kH;
 using rendertest::kW;
+using rendertest::H21;
+using testsupport::Fract;
+using testsupport::Mod;
+using testsupport::Smoothstep;
+using testsupport::StoredAsByte;
 
 using Vec3 = std::array<float, 3>;
 
@@ -28,22 +34,8 @@ constexpr int kPiece = 6;  // its grain hash is large (0.94) and its pixel is li
 constexpr float kPtime = 1.3f;                           // the debris clock of the frame
 constexpr float kX = 0.45f, kY = 0.55f, kSize = 0.18f;  // where the piece is, and how big
 
-float Smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
-    return t * t * (3.f - 2.f * t);
-}
-float Fract(float v) { return v - std::floor(v); }
-float Mod(float x, float y) { return x - y * std::floor(x / y); }
 float Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float Byte(float v) { return std::round(v * 255.f) / 255.f; }  // as an RGBA8 texture holds it
 float Satan(float y, float x) { return std::fabs(x) + std::fabs(y) < 1e-20f ? 0.f : std::atan2(y, x); }
-float H21(float a, float b) {
-    float px = Fract(a * 123.34f), py = Fract(b * 456.21f);
-    const float d = px * (px + 45.32f) + py * (py + 45.32f);
-    px += d;
-    py += d;
-    return Fract(px * py);
-}
 // z of reflect(−Lk, n): −Lk.z + 2 · dot(n, Lk) · n.z.
 float ReflectedZ(const Vec3& n) { return -kKeyLight[2] + 2.f * Dot(n, kKeyLight) * n[2]; }
 
@@ -59,10 +51,10 @@ struct PieceCase {
 Rgba Expected(const PieceCase& c, int px, int py) {
     const debris::MaterialRow& row = debris::kMaterialTable[c.row];
     const int shape = row.mShape;
-    const Rgba f{Byte(c.picture[0]), Byte(c.picture[1]), Byte(c.picture[2]), Byte(c.picture[3])};
+    const Rgba f{StoredAsByte(c.picture[0]), StoredAsByte(c.picture[1]), StoredAsByte(c.picture[2]), StoredAsByte(c.picture[3])};
     // The tile's straight colour (its albedo) and coverage.
-    const float tileA = Byte(c.tile[3]);
-    const Vec3 a{Byte(c.tile[0]) / tileA, Byte(c.tile[1]) / tileA, Byte(c.tile[2]) / tileA};
+    const float tileA = StoredAsByte(c.tile[3]);
+    const Vec3 a{StoredAsByte(c.tile[0]) / tileA, StoredAsByte(c.tile[1]) / tileA, StoredAsByte(c.tile[2]) / tileA};
     const float u = (px + 0.5f) / kW, v = (py + 0.5f) / kH;
     const float P[2] = {u * kAspect, v};
     // Room light and floor colour of a uniform picture: its straight colour.
@@ -287,7 +279,7 @@ TEST_P(PieceColour, MatchesTheFormulasOfItsShape) {
                         worstX = px;
                         worstY = py;
                     }
-                    drawn = std::max(drawn, std::fabs(want[ch] - Byte(c.picture[ch])));
+                    drawn = std::max(drawn, std::fabs(want[ch] - StoredAsByte(c.picture[ch])));
                 }
             }
         const Rgba want = Expected(c, worstX, worstY);

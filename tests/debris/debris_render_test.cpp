@@ -17,6 +17,7 @@ using fieldtest::Field;
 using fieldtest::Image;
 using fieldtest::Rgba;
 using rendertest::Frame;
+using rendertest::H21;
 using rendertest::kAspect;
 using rendertest::kH;
 using rendertest::kPieces;
@@ -361,17 +362,6 @@ TEST(DebrisRender, LaterPiecesLieOverEarlierOnesWithinTheirLayer) {
     }
 }
 
-// The CPU twin of the shaders' hash.
-float H21(float a, float b) {
-    float px = a * 123.34f, py = b * 456.21f;
-    px -= std::floor(px);
-    py -= std::floor(py);
-    const float d = px * (px + 45.32f) + py * (py + 45.32f);
-    px += d;
-    py += d;
-    const float v = px * py;
-    return v - std::floor(v);
-}
 
 TEST(DebrisRender, QuantisedPiecesSnapToCellsOfTheirOwnSize) {
     testsupport::MainContext();

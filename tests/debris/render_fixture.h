@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace rendertest {
 
 using fieldtest::Field;
@@ -74,24 +76,20 @@ struct Frame {
     int binnedRow = -1;
 };
 
-inline debris::RenderPass& Pass() {
-    static debris::RenderPass* pass = [] {
+// One compiled pass of each kind per test program, shared by every test in it.
+template <typename PassType>
+PassType& CompiledOnce(const char* what) {
+    static PassType* pass = [what] {
         testsupport::MainContext();
-        auto* p = new debris::RenderPass;
-        if (!p->Compile()) ADD_FAILURE() << "debris render program";
+        auto* p = new PassType;
+        if (!p->Compile()) ADD_FAILURE() << what;
         return p;
     }();
     return *pass;
 }
-
+inline debris::RenderPass& Pass() { return CompiledOnce<debris::RenderPass>("debris render program"); }
 inline debris::BinnedRenderPass& BinnedPass() {
-    static debris::BinnedRenderPass* pass = [] {
-        testsupport::MainContext();
-        auto* p = new debris::BinnedRenderPass;
-        if (!p->Compile()) ADD_FAILURE() << "binned debris render program";
-        return p;
-    }();
-    return *pass;
+    return CompiledOnce<debris::BinnedRenderPass>("binned debris render program");
 }
 
 // Renders one frame into a float target of the frame's size and reads it back.
@@ -127,6 +125,18 @@ inline Field Render(const Frame& frame) {
     for (GLuint& t : in.state) fieldtest::DeleteTexture(t);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     return out;
+}
+
+// The CPU twin of the render shader's hash h21.
+inline float H21(float a, float b) {
+    float px = a * 123.34f, py = b * 456.21f;
+    px -= std::floor(px);
+    py -= std::floor(py);
+    const float d = px * (px + 45.32f) + py * (py + 45.32f);
+    px += d;
+    py += d;
+    const float v = px * py;
+    return v - std::floor(v);
 }
 
 }  // namespace rendertest

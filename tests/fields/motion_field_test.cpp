@@ -3,6 +3,7 @@
 #include "fields/field_frame.h"
 #include "fields/motion_field.h"
 #include "tests/fields/field_test_util.h"
+#include "tests/support/glsl_twins.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,14 @@
 
 namespace {
 
+using testsupport::Smoothstep;
+
 using fieldtest::Field;
 using fieldtest::Image;
 using fieldtest::Rgba;
 
 Rgba Grey(float v) { return {v, v, v, 1.0f}; }
 
-float Smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 class MotionFieldTest : public ::testing::Test {
 protected:

@@ -1,7 +1,9 @@
 // The frame steadies the input's alpha edges before anything analyses it: the subject mask
 // is built from the edge-stabilised picture, not from the host's raw input.
 #include "framework/fx_base.h"
+#include "tests/fields/field_test_util.h"
 #include "tests/support/egl_context.h"
+#include "tests/support/glsl_twins.h"
 #include "tests/support/test_host.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@ namespace {
 using testsupport::HostTarget;
 using testsupport::HostTexture;
 using testsupport::PluginLibrary;
+using testsupport::Smoothstep;
+using testsupport::StoredAsByte;
 
 constexpr int kW = 64, kH = 36;
 // The subject: an off-centre rectangle, columns 8 to 39 and rows 6 to 29.
@@ -33,25 +37,6 @@ std::vector<float> Subject(float alpha) {
     return p;
 }
 
-float Q8(float v) { return std::round(v * 255.f) / 255.f; }
-float Smooth(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
-    return t * t * (3.f - 2.f * t);
-}
-
-// One texel of a float texture.
-std::vector<float> TexelOf(GLuint texture, int x, int y) {
-    GLint w = 0, h = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    std::vector<float> all(size_t(w) * size_t(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, all.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
-    return {all[at], all[at + 1], all[at + 2], all[at + 3]};
-}
 
 class FrameOrder : public ::testing::Test {
 protected:
@@ -89,22 +74,24 @@ TEST_F(FrameOrder, TheMaskIsBuiltFromTheStabilisedInput) {
     // Both passes keep (0.9 · Edge_Smooth)^(60 · frameDt) of the old value, and more where
     // the change is small.
     const float amin = float(1.0 - std::pow(0.9, 60.0 * double(frameDtBeforeDrop)));
-    const float raw = Q8(kDropped);
-    const float stabilised = Q8(1.f + std::clamp(amin + Smooth(0.1f, 0.45f, 1.f - raw), 0.f, 1.f) * (raw - 1.f));
+    const float raw = StoredAsByte(kDropped);
+    const float stabilised = StoredAsByte(1.f + std::clamp(amin + Smoothstep(0.1f, 0.45f, 1.f - raw), 0.f, 1.f) * (raw - 1.f));
     const float maskOfStabilised =
-        1.f + std::clamp(amin + Smooth(0.06f, 0.35f, 1.f - stabilised), 0.f, 1.f) * (stabilised - 1.f);
-    const float maskOfRaw = 1.f + std::clamp(amin + Smooth(0.06f, 0.35f, 1.f - raw), 0.f, 1.f) * (raw - 1.f);
+        1.f + std::clamp(amin + Smoothstep(0.06f, 0.35f, 1.f - stabilised), 0.f, 1.f) * (stabilised - 1.f);
+    const float maskOfRaw = 1.f + std::clamp(amin + Smoothstep(0.06f, 0.35f, 1.f - raw), 0.f, 1.f) * (raw - 1.f);
     ASSERT_GT(maskOfStabilised - maskOfRaw, 0.1f) << "the fixture must tell the two orders apart";
 
     // The stabilised picture at the subject's centre: its edge is visibly held back.
     const int cx = (kX0 + kX1) / 2, cy = (kY0 + kY1) / 2;
-    const auto stab = TexelOf(fx->GetEdgeStabilisation().Texture(), cx, cy);
+    const fieldtest::Field stabilisedPicture = fieldtest::Read(fx->GetEdgeStabilisation().Texture());
+    const float* stab = stabilisedPicture.At(cx, cy);
     EXPECT_NEAR(stab[3], stabilised, 1.5f / 255.f) << "the edge stabilisation did not ease the drop";
 
     // The mask field at the same place.
     const int fieldH = fx->GetFieldHeight();
     const int fx0 = int((cx + 0.5f) / kW * 480.f), fy0 = int((cy + 0.5f) / kH * float(fieldH));
-    const auto mask = TexelOf(fx->GetMaskField().Texture(), fx0, fy0);
+    const fieldtest::Field maskField = fieldtest::Read(fx->GetMaskField().Texture());
+    const float* mask = maskField.At(fx0, fy0);
     EXPECT_NEAR(mask[0], maskOfStabilised, 0.01f)
         << "the subject mask is " << mask[0] << "; from the stabilised input (alpha " << stabilised << ") it is "
         << maskOfStabilised << ", from the host's raw input (alpha " << raw << ") " << maskOfRaw

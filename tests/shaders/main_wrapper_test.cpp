@@ -3,6 +3,7 @@
 #include "framework/shader_composition.h"
 #include "tests/support/egl_context.h"
 #include "tests/support/fragment_builder.h"
+#include "tests/support/glsl_twins.h"
 #include "tests/support/shader_harness.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using testsupport::Smoothstep;
 
 using testsupport::Rgba;
 
@@ -35,10 +38,6 @@ std::array<float, 2> PixelUV(int x, int y, const std::array<float, 2>& maxUV) {
     return {(x + 0.5f) / kSize * maxUV[0], (y + 0.5f) / kSize * maxUV[1]};
 }
 
-float Smoothstep(float a, float b, float x) {
-    float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 // The wrapper's rule, written out: cap at 0.02 uv, fade in between 0.0015 and 0.005.
 std::array<float, 2> ExpectedShift(float dx, float dy, float inertia) {
