@@ -161,8 +161,9 @@ void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoot
     if (!stabilisation.HasTargets()) return;
 
     bool runReveal = false;
+    // Until its program is built the frame shows without reveal, as when it cannot be built.
     if (reveal && !revealField.IsCompiled() && !revealProgramFailed && !revealField.Compile())
-        revealProgramFailed = true;
+        revealProgramFailed = revealField.CompileFailed();
     if (reveal && revealField.IsCompiled()) {
         if (!revealField.HasTargets() && revealField.Allocate(w, h)) revealField.RestartWarmUp();
         runReveal = revealField.HasTargets();
@@ -228,7 +229,7 @@ bool FXBase::RunMainStage() {
         // The set-up clears new state and atlas targets: offscreen work.
         ffglex::ScopedOffscreenState offscreenState;
         debrisUsedThisFrame =
-            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight, materialRow);
     }
 
     bool scaled = false;

@@ -152,11 +152,16 @@ private:
     // The main program for this frame (a variant without the features that are off, or
     // the full one), bound and given the standard and parameter uniforms.
     ffglex::FFGLShader& BindMainProgram();
+    // The wrapper features the current parameters switch on.
+    framework::MainFeatures MainFeaturesNow(bool inertiaPre, bool revealRan) const;
+    // With the driver's parallel compilation: starts the variants a show is likely to need,
+    // at GL initialisation, so that switching to them later costs no frame a compile.
+    void StartLikelyMainVariants(bool bigOutputExpected);
     void BlitToHost(GLuint texture);
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
     // the main pass has drawn into the debris picture target.
-    bool prepareDebris(int width, int height);
+    bool prepareDebris(int width, int height, int materialRow);
     // False when the pieces could not be drawn: the picture target is then blitted instead.
     bool RunDebrisStage(int materialRow, float amount);
 
