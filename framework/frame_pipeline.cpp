@@ -202,7 +202,8 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
         if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
-        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths);
+        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths,
+                         !faithfulPaths && !faithfulPhysics);
         if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
             physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
             inertiaFilterRan = true;

@@ -94,6 +94,9 @@ public:
     // and every clear, so the shortcuts can be compared with it byte for byte.
     void UseFaithfulPathsForTesting(bool on);
     bool UsesFaithfulPaths() const { return faithfulPaths; }
+    // For tests: keep only the physics pass faithful (its shortcut changes float rounding,
+    // so it is compared within tolerances, not byte for byte).
+    void UseFaithfulPhysicsForTesting(bool on) { faithfulPhysics = on; }
     // Whether the last main pass drew with a variant rather than the full effect program.
     bool DrewWithVariant() const { return drewWithVariant; }
 
@@ -178,6 +181,7 @@ private:
     // Main-pass programs without the features that are off.
     framework::MainProgramVariants mainVariants;
     bool faithfulPaths = false;
+    bool faithfulPhysics = false;
     bool drewWithVariant = false;
 
     // Optional services: past frames, pre pass, state memory.
