@@ -57,6 +57,7 @@ struct Scenario {
     bool atHugeSizes = true;  // also measured at 7680 × 4320
     bool faithful = false;    // the frame's long way, without its shortcuts (the "before")
     int maxHeight = 4320;     // the debris render pass still visits every piece per pixel
+    bool faithfulPhysics = false;  // every shortcut but the physics pass's differences
 };
 
 std::vector<Scenario> Scenarios() {
@@ -77,6 +78,7 @@ std::vector<Scenario> Scenarios() {
         {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 720},
         // The same frames without the shortcuts: the figures before them, in the same run.
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
+        {"defaults, faithful physics", Kind::kPlugin, {}, true, false, 4320, true},
         {"every feature, faithful paths", Kind::kPlugin,
          {{"Studio_3D", 1.f}, {"Volume_3D", 1.f}, {"Motion_Mode", 1.f}, person}, false, true},
         {"debris Fragment, faithful paths", Kind::kPlugin, {person, {"Material", kFragment}}, false, true, 720},
@@ -276,6 +278,7 @@ void Bench::MeasureSize(const SizePlan& plan, Report& report) {
         if (scenarios[k].kind != Kind::kPlugin) continue;
         instances[k] = std::make_unique<Instance>(plan.width, plan.height);
         if (instances[k]->Ok() && scenarios[k].faithful) instances[k]->UseFaithfulPaths();
+        if (instances[k]->Ok() && scenarios[k].faithfulPhysics) instances[k]->UseFaithfulPhysics();
         if (!instances[k]->Ok() || !instances[k]->Set(scenarios[k].settings)) {
             std::fprintf(stderr, "qori-bench: cannot set up %s\n", scenarios[k].name.c_str());
             instances[k].reset();

@@ -110,7 +110,8 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
     const int other = 1 - index_;
     const bool single = oneDraw && bothOutputsProgram_.IsReady() && bothOutputs_[other] != 0;
     const bool fromDifferences = single && readDifferences && differencesProgram_.IsReady() &&
-                                 fromDifferencesProgram_.IsReady() && differences_.GetGLID() != 0;
+                                 fromDifferencesProgram_.IsReady() && differences_.GetGLID() != 0 &&
+                                 frame.width > 2 * kPhysicsEdgeMargin && frame.height > 2 * kPhysicsEdgeMargin;
     ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
@@ -129,8 +130,21 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
         program.Set("inertia", inertia);
         ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(), spring_[index_].GetTextureID(),
                                     fromDifferences ? differences_.GetTextureID() : 0u};
-        if (fromDifferences) program.Set("diffTex", 3);
-        if (single)
+        if (fromDifferences) {
+            program.Set("diffTex", 3);
+            // The border's direct program gets the same uniforms.
+            ffglex::ScopedShaderBinding direct(bothOutputsProgram_.GetGLID());
+            bothOutputsProgram_.Set("fieldTex", 0);
+            bothOutputsProgram_.Set("physTex", 1);
+            bothOutputsProgram_.Set("physVTex", 2);
+            bothOutputsProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
+            bothOutputsProgram_.Set("dt", dt);
+            bothOutputsProgram_.Set("warm", warm_.Uniform());
+            bothOutputsProgram_.Set("inertia", inertia);
+        }
+        if (fromDifferences)
+            RunOneDrawFromDifferences(frame, other);
+        else if (single)
             RunOneDraw(frame, other);
         else
             RunTwoDraws(frame, other);
@@ -185,6 +199,28 @@ void PhysicsField::RunTwoDraws(const FieldFrame& frame, int other) {
 void PhysicsField::RunOneDraw(const FieldFrame& frame, int other) {
     ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
     frame.quad->Draw();
+}
+
+void PhysicsField::RunOneDrawFromDifferences(const FieldFrame& frame, int other) {
+    ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    // The inside reads the differences; the border strips draw the direct program. No
+    // shader branch: a software rasteriser would run both sides.
+    const int m = kPhysicsEdgeMargin, w = frame.width, h = frame.height;
+    glScissor(m, m, w - 2 * m, h - 2 * m);
+    glUseProgram(fromDifferencesProgram_.GetGLID());
+    frame.quad->Draw();
+    glUseProgram(bothOutputsProgram_.GetGLID());
+    const int strips[4][4] = {{0, 0, w, m}, {0, h - m, w, m}, {0, m, m, h - 2 * m}, {w - m, m, m, h - 2 * m}};
+    for (const auto& s : strips) {
+        glScissor(s[0], s[1], s[2], s[3]);
+        frame.quad->Draw();
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
 }
 
 bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {

@@ -73,6 +73,7 @@ private:
     void RunTwoDraws(const FieldFrame& frame, int other);
     void RunOneDraw(const FieldFrame& frame, int other);
     void RunDifferences(const FieldFrame& frame);
+    void RunOneDrawFromDifferences(const FieldFrame& frame, int other);
     bool MakeBothOutputFramebuffers();
 
     ffglex::FFGLShader program_;

@@ -5,6 +5,10 @@
 
 namespace fields {
 
+// Texels nearer an edge than this keep the direct differences (the reading of the
+// differences target is drawn only inside).
+inline constexpr int kPhysicsEdgeMargin = 5;
+
 // Two draws per frame with the same inputs: stage 0 writes the spring state
 // (spring velocity, soft mask, luma) and stage 1 the field (body velocity, displacement).
 // Velocities are in uv units per second, the displacement in uv units.
@@ -20,11 +24,10 @@ uniform float warm;
 uniform float inertia;
 uniform float stage;
 #ifdef DIFFERENCES
-// Per field texel: x and y central differences of sig and sig − sigPrev (RGBA32F).
+// Per field texel: x and y central differences of sig and sig − sigPrev (RGBA32F). Only
+// drawn over texels at least kPhysicsEdgeMargin from every edge: nearer, the window
+// points would filter across the clamped border.
 uniform sampler2D diffTex;
-// Window points of texels nearer an edge than this (in texels) would filter across the
-// clamped border, so those texels keep the direct differences.
-const float kEdgeMargin = 5.5;
 #endif
 
 // The signal that is tracked: soft mask with some luma, this frame and the frame that
@@ -53,13 +56,6 @@ void main()
 	vec4 V = texture( physVTex, uv );
 
 	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
-#ifdef DIFFERENCES
-	// Away from the edges the differences of filtered values are the filtered differences.
-	vec2 texelPos = uv / e;
-	vec2 fieldSize = 1.0 / e;
-	bool interior = all( greaterThanEqual( texelPos, vec2( kEdgeMargin ) ) ) &&
-	                all( lessThanEqual( texelPos, fieldSize - kEdgeMargin ) );
-#endif
 	for( int j = -2; j <= 2; ++j )
 	{
 		for( int i = -2; i <= 2; ++i )
@@ -68,19 +64,16 @@ void main()
 			vec2 g;
 			float t;
 #ifdef DIFFERENCES
-			if( interior )
-			{
-				vec4 d = texture( diffTex, q );
-				g = d.xy / ( 2.0 * e );
-				t = d.z / dt;
-			}
-			else
-#endif
-			{
+			// Away from the edges the filtered differences are the differences of the
+			// filtered values.
+			vec4 d = texture( diffTex, q );
+			g = d.xy / ( 2.0 * e );
+			t = d.z / dt;
+#else
 			g = vec2( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ),
 			          sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e );
 			t = ( sig( q ) - sigPrev( q ) ) / dt;
-			}
+#endif
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			sxx += g.x * g.x * w;
 			sxy += g.x * g.y * w;
