@@ -100,6 +100,10 @@ void Instance::UseFaithfulPaths() {
     if (auto* fx = dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id_))) fx->UseFaithfulPathsForTesting(true);
 }
 
+void Instance::UseFaithfulPhysics() {
+    if (auto* fx = dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id_))) fx->UseFaithfulPhysicsForTesting(true);
+}
+
 bool Instance::Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);

@@ -32,6 +32,7 @@ public:
     void SetTime(double seconds);
     // Holds the instance to the frame's long way (no shortcuts), for before/after figures.
     void UseFaithfulPaths();
+    void UseFaithfulPhysics();
     // One FF_PROCESS_OPENGL with the input record into the framebuffer `fbo`.
     bool Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height);
 

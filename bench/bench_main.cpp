@@ -12,6 +12,7 @@
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
 #include "bench/reference_passes.h"
+#include "ffgl/parallel_compile.h"
 #include "instrumentation/pass_timers.h"
 #include "platform/gl_api.h"
 #include "platform/headless_egl.h"
@@ -56,6 +57,7 @@ struct Scenario {
     bool atHugeSizes = true;  // also measured at 7680 × 4320
     bool faithful = false;    // the frame's long way, without its shortcuts (the "before")
     int maxHeight = 4320;     // the debris render pass still visits every piece per pixel
+    bool faithfulPhysics = false;  // every shortcut but the physics pass's differences
 };
 
 std::vector<Scenario> Scenarios() {
@@ -76,6 +78,7 @@ std::vector<Scenario> Scenarios() {
         {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 720},
         // The same frames without the shortcuts: the figures before them, in the same run.
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
+        {"defaults, faithful physics", Kind::kPlugin, {}, true, false, 4320, true},
         {"every feature, faithful paths", Kind::kPlugin,
          {{"Studio_3D", 1.f}, {"Volume_3D", 1.f}, {"Motion_Mode", 1.f}, person}, false, true},
         {"debris Fragment, faithful paths", Kind::kPlugin, {person, {"Material", kFragment}}, false, true, 720},
@@ -146,7 +149,7 @@ private:
         }
     }
 
-    void MeasureLifecycle(Report& report);
+    void MeasureLifecycle(Report& report, const std::string& label);
     void MeasureSize(const SizePlan& plan, Report& report);
     void MeasureStages(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
                        Surfaces& s, double& clock, Report& report);
@@ -163,7 +166,10 @@ public:
 
 // First and second instantiation with an empty program cache, their first frames, and the
 // first use of each feature on a warm instance (a program compiled on first need).
-void Bench::MeasureLifecycle(Report& report) {
+constexpr int kFramesAfterSwitch = 30;
+
+void Bench::MeasureLifecycle(Report& report, const std::string& label) {
+    const std::size_t firstEvent = report.events.size();
     const int w = 1280, h = 720;
     Surfaces s(w, h);
     PrepareInput(s, 0.0);
@@ -175,7 +181,10 @@ void Bench::MeasureLifecycle(Report& report) {
     auto second = std::make_unique<Instance>(w, h);
     Finish();
     report.events.push_back({"second instantiate", Ms(t0, Clock::now()), 0.0});
-    if (!first->Ok() || !second->Ok()) return;
+    if (!first->Ok() || !second->Ok()) {
+        for (std::size_t i = firstEvent; i < report.events.size(); ++i) report.events[i].name += label;
+        return;
+    }
 
     const Scenario defaults{"defaults", Kind::kPlugin, {}, true};
     double clock = 0.0;
@@ -204,6 +213,14 @@ void Bench::MeasureLifecycle(Report& report) {
         clock += kSecondsPerFrame;
         PrepareInput(s, clock);
         const double firstUse = TimedFrame(defaults, first.get(), s, clock);
+        // The longest of the 30 frames from the switch on: a program built alongside the
+        // frames must not land its cost on a later frame either.
+        double longest = firstUse;
+        for (int i = 1; i < kFramesAfterSwitch; ++i) {
+            clock += kSecondsPerFrame;
+            PrepareInput(s, clock);
+            longest = std::max(longest, TimedFrame(defaults, first.get(), s, clock));
+        }
         std::vector<double> warm;
         for (int i = 0; i < 3; ++i) {
             clock += kSecondsPerFrame;
@@ -211,7 +228,9 @@ void Bench::MeasureLifecycle(Report& report) {
             warm.push_back(TimedFrame(defaults, first.get(), s, clock));
         }
         report.events.push_back({"first frame after " + sw.first + ", 1280x720", firstUse, Median(warm)});
+        report.events.push_back({"longest of 30 frames after " + sw.first + ", 1280x720", longest, Median(warm)});
     }
+    for (std::size_t i = firstEvent; i < report.events.size(); ++i) report.events[i].name += label;
 }
 
 void Bench::MeasureStages(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
@@ -259,6 +278,7 @@ void Bench::MeasureSize(const SizePlan& plan, Report& report) {
         if (scenarios[k].kind != Kind::kPlugin) continue;
         instances[k] = std::make_unique<Instance>(plan.width, plan.height);
         if (instances[k]->Ok() && scenarios[k].faithful) instances[k]->UseFaithfulPaths();
+        if (instances[k]->Ok() && scenarios[k].faithfulPhysics) instances[k]->UseFaithfulPhysics();
         if (!instances[k]->Ok() || !instances[k]->Set(scenarios[k].settings)) {
             std::fprintf(stderr, "qori-bench: cannot set up %s\n", scenarios[k].name.c_str());
             instances[k].reset();
@@ -417,7 +437,12 @@ bool Bench::Run(Report& report) {
         return true;
     }
     std::fprintf(stderr, "qori-bench: instantiation and first uses\n");
-    MeasureLifecycle(report);
+    // First as without the driver's parallel compilation (every program compiled in the
+    // frame that first needs it: the figures before), then with it, in the same run.
+    ffglex::SetParallelCompileModeForTesting(ffglex::ParallelCompileMode::kAbsent);
+    MeasureLifecycle(report, " (no parallel compile)");
+    ffglex::SetParallelCompileModeForTesting(ffglex::ParallelCompileMode::kDriver);
+    MeasureLifecycle(report, "");
     for (const EventResult& e : report.events)
         std::fprintf(stderr, "  %-60s %9.1f ms (warm %.1f ms)\n", e.name.c_str(), e.ms, e.steadyMs);
 

@@ -11,6 +11,11 @@ bool AtlasPass::Compile() {
     return fields::CompilePassProgram(program_, kDebrisAtlasFS, {"fxTex", "prevAtlas", "s0Tex", "s2Tex", "aspect"});
 }
 
+ffglex::BuildState AtlasPass::Start() {
+    bool failed = false;
+    return fields::StartPassProgram(program_, kDebrisAtlasFS, failed);
+}
+
 void AtlasPass::Run(const ffglex::FFGLScreenQuad& quad, const StateTargets& state, GLuint picture, float aspect) {
     if (!IsReady() || !state.Exist()) return;
     ffglex::ScopedViewport keepViewport;

@@ -17,6 +17,8 @@ public:
     // Compiles the atlas program. False on failure (the object is then empty).
     bool Compile();
     bool IsReady() const { return program_.IsReady(); }
+    // Starts the program without waiting for it (or reports on the one started).
+    ffglex::BuildState Start();
 
     // Writes the atlas member that is not current from the current one, the picture and
     // the state members that are not current (those the simulation wrote this frame).

@@ -133,20 +133,34 @@ bool BinnedRenderPass::Compile() {
     return true;
 }
 
-ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
-    if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return nullptr;
+ffglex::BuildState BinnedRenderPass::StartRow(int rowIndex) {
+    if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return ffglex::BuildState::kFailed;
     ffglex::FFGLShader& program = renderPrograms_[rowIndex];
-    if (program.IsReady()) return &program;
-    const std::string text = BinnedRenderText(kMaterialTable[rowIndex]);
-    if (text.empty() ||
-        !fields::CompilePassProgram(program, text.c_str(),
-                                    {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime",
-                                     "lastDt", "binTex", "binOrigin"})) {
-        program.FreeGLResources();
+    if (program.IsReady()) return ffglex::BuildState::kReady;
+    const std::string text = program.GetGLID() ? std::string() : BinnedRenderText(kMaterialTable[rowIndex]);
+    if (!program.GetGLID() && text.empty()) {
         rowFailed_[rowIndex] = true;
-        return nullptr;
+        return ffglex::BuildState::kFailed;
     }
-    return &program;
+    return fields::StartPassProgram(program, text.c_str(), rowFailed_[rowIndex]);
+}
+
+ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
+    return StartRow(rowIndex) == ffglex::BuildState::kReady ? &renderPrograms_[rowIndex] : nullptr;
+}
+
+ffglex::BuildState BinnedRenderPass::Start(int rowIndex) {
+    bool binFailed = false;
+    const ffglex::BuildState bin = BinnedRenderText(kMaterialTable[0]).empty()
+                                       ? ffglex::BuildState::kFailed
+                                       : fields::StartPassProgram(binProgram_, kBinFS, binFailed);
+    if (bin == ffglex::BuildState::kFailed) {
+        Release();
+        return bin;
+    }
+    const ffglex::BuildState row = StartRow(rowIndex);
+    if (row == ffglex::BuildState::kFailed) return row;
+    return bin == ffglex::BuildState::kReady ? row : ffglex::BuildState::kPending;
 }
 
 bool BinnedRenderPass::EnsureBins(int tilesX, int tilesY) {

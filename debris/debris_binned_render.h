@@ -23,10 +23,14 @@ public:
     // Release.
     bool Compile();
     bool IsReady() const { return binProgram_.IsReady(); }
+    // Starts the binning program and the render program of a material row without waiting
+    // for them; kReady once both are built. A failure of the binning program releases the
+    // pass; a failure of the row's program leaves that row to the faithful pass.
+    ffglex::BuildState Start(int rowIndex);
 
     // Bins, then draws into the bound draw framebuffer over `viewport` (x, y, w, h), which
     // must be the current viewport. False (nothing drawn) when the bin target or the
-    // material row's program cannot be made.
+    // material row's program cannot be made or is still being built (it is started then).
     bool Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, int rowIndex, const GLint* viewport);
 
     void Release();
@@ -34,6 +38,7 @@ public:
 private:
     bool EnsureBins(int tilesX, int tilesY);
     ffglex::FFGLShader* RowProgram(int rowIndex);
+    ffglex::BuildState StartRow(int rowIndex);
 
     ffglex::FFGLShader binProgram_;
     ffglex::FFGLShader renderPrograms_[kMaterialRows];

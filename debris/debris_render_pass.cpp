@@ -39,6 +39,11 @@ bool RenderPass::Compile(const char* text) {
          "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape"});
 }
 
+ffglex::BuildState RenderPass::Start(const char* text) {
+    bool failed = false;
+    return fields::StartPassProgram(program_, text ? text : kDebrisRenderFS, failed);
+}
+
 void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row) {
     if (!program_.IsReady()) return;
     ffglex::ScopedShaderBinding program(program_.GetGLID());

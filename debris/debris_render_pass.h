@@ -45,6 +45,8 @@ public:
     // object is then empty). Tests may pass a text of their own.
     bool Compile(const char* text = nullptr);
     bool IsReady() const { return program_.IsReady(); }
+    // Starts the program without waiting for it (or reports on the one started).
+    ffglex::BuildState Start(const char* text = nullptr);
 
     // Draws into the bound draw framebuffer with the current viewport. Leaves no program
     // bound, every texture unit it used unbound and unit 0 active; changes nothing else.

@@ -14,6 +14,11 @@ bool Simulation::Compile(const char* fragmentText) {
          "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide", "mFloor"});
 }
 
+ffglex::BuildState Simulation::Start(const char* fragmentText) {
+    bool failed = false;
+    return fields::StartPassProgram(program_, fragmentText, failed);
+}
+
 void Simulation::Run(const ffglex::FFGLScreenQuad& quad, const StateTargets& state, const SimulationInputs& in,
                      const MaterialRow& row) {
     if (!IsReady() || !state.Exist()) return;

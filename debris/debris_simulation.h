@@ -36,6 +36,8 @@ public:
     // a test asks otherwise). False on failure (the object is then empty).
     bool Compile(const char* fragmentText);
     bool IsReady() const { return program_.IsReady(); }
+    // Starts the program without waiting for it (or reports on the one started).
+    ffglex::BuildState Start(const char* fragmentText);
 
     // The four stage draws. Restores the viewport and framebuffer bindings, leaves no
     // program bound and every unit it used unbound with unit 0 active.

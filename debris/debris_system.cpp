@@ -17,26 +17,38 @@ constexpr float kFallbackAspect = 1.7778f;
 
 }  // namespace
 
-bool DebrisSystem::CompilePrograms() {
-    if (failed_) return false;
-    if (ProgramsReady()) return true;
+ffglex::BuildState DebrisSystem::StartPrograms(int row) {
+    using ffglex::BuildState;
+    if (failed_) return BuildState::kFailed;
     const char* simText = simulationText_ ? simulationText_ : kDebrisSimulationFS;
-    // Simulation, render, atlas: the order in which a failure is reported. The faithful
-    // render program is large and slow to build, so it is built here only when the binned
-    // pass (whose per-material programs are built on first use) cannot be, and otherwise
-    // on the first frame that needs it.
-    if (simulation_.Compile(simText) && (binned_.Compile() || render_.Compile(renderText_)) && atlas_.Compile()) return true;
-    simulation_.Release();
-    render_.Release();
-    binned_.Release();
-    atlas_.Release();
-    failed_ = true;
-    return false;
+    // Simulation, render, atlas: the order in which a failure is reported. Nothing here
+    // waits for the driver: with its parallel compilation the programs build while frames
+    // go on without pieces. The faithful render program is large and slow to build, so it
+    // is started only when the binned pass (or this row's program of it) cannot be built,
+    // or when a test asks for it.
+    const BuildState sim = simulation_.Start(simText);
+    BuildState draw = BuildState::kFailed;
+    if (sim != BuildState::kFailed) {
+        if (!faithfulRender_) draw = binned_.Start(std::clamp(row, 0, kMaterialRows - 1));
+        if (draw == BuildState::kFailed) draw = render_.Start(renderText_);
+    }
+    const BuildState atlas = draw == BuildState::kFailed ? BuildState::kFailed : atlas_.Start();
+    if (atlas == BuildState::kFailed) {
+        simulation_.Release();
+        render_.Release();
+        binned_.Release();
+        atlas_.Release();
+        failed_ = true;
+        return BuildState::kFailed;
+    }
+    return sim == BuildState::kReady && draw == BuildState::kReady && atlas == BuildState::kReady
+               ? BuildState::kReady
+               : BuildState::kPending;
 }
 
-bool DebrisSystem::Prepare(int width, int height) {
+bool DebrisSystem::Prepare(int width, int height, int row) {
     if (width <= 0 || height <= 0) return false;
-    if (!CompilePrograms()) return false;
+    if (StartPrograms(row) != ffglex::BuildState::kReady) return false;
     if (!ffglex::acquireSharedTarget(picture_, width, height)) return false;
     if (width == width_ && height == height_ && state_.Exist()) return true;
     if (!state_.Exist() && !state_.Create()) return false;
@@ -87,12 +99,16 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.ptime = clock_;
     draw.lastDt = dt;
     if (!faithfulRender_ && binned_.Run(quad, draw, rowIndex, in.hostViewport)) return true;
-    if (!render_.IsReady() && !render_.Compile(renderText_)) {
+    // The binned pass could not draw (its bin target could not be made): the faithful pass
+    // draws, once it is built; it is never waited for inside a frame.
+    const ffglex::BuildState faithful = render_.Start(renderText_);
+    if (faithful == ffglex::BuildState::kFailed) {
         // Nothing can draw the pieces: the debris stays off until release, as after any
         // failure to build its programs.
         failed_ = true;
         return false;
     }
+    if (faithful == ffglex::BuildState::kPending) return false;
     render_.Run(quad, draw, row);
     return true;
 }

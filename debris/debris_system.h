@@ -3,10 +3,10 @@
 //
 // Frame pipeline use, in the render call of a frame whose "Material" is not "None" and
 // whose "Debris" is above 0.001:
-//   Prepare(renderWidth, renderHeight); when true, draw the main pass into
+//   Prepare(renderWidth, renderHeight, row); when true, draw the main pass into
 //   PictureFramebuffer() (cleared, viewport renderWidth × renderHeight), restore the
 //   host's framebuffer bindings, and call Step(). Release() at GL teardown.
-// Programs are compiled by the first Prepare, never at GL initialisation; a compile
+// Programs are started by the first Prepare, never at GL initialisation; a compile
 // failure disables the debris until Release(). A target that cannot be made only skips
 // the debris for that frame.
 #pragma once
@@ -40,7 +40,11 @@ public:
     // Makes sure the programs, the shared picture target at width × height and the state
     // and atlas targets exist. True when the step may run this frame. A change of size
     // alone keeps the state and atlas: the pieces live on in uv space.
-    bool Prepare(int width, int height);
+    // `row` is the material row of the frame: its render program must be built too.
+    // Programs are started, never waited for: while one is still being built (with the
+    // driver's parallel compilation) the answer is false and the frame goes without
+    // pieces; the simulation starts on the first frame that has them all.
+    bool Prepare(int width, int height, int row = 0);
 
     // The picture target the main pass draws into while the debris is active.
     GLuint PictureFramebuffer() const { return picture_ ? picture_->target.GetGLID() : 0; }
@@ -82,7 +86,7 @@ public:
     }
 
 private:
-    bool CompilePrograms();
+    ffglex::BuildState StartPrograms(int row);
 
     Simulation simulation_;
     RenderPass render_;

@@ -69,6 +69,8 @@ namespace ffglqs {
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
     ffglex::ScopedHostGLErrors hostErrors;
+    // Known before Init, which may prepare programs for this output size.
+    currentViewport_ = *viewport;
     if (!shader.Compile(kEffectVertexShader, CreateFragmentShader(fragmentShaderCode_)) ||
         !quad.Initialise() || Init() != FF_SUCCESS) {
         DeInitGL();

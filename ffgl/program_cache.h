@@ -29,6 +29,21 @@ std::string ProgramKey(const ProgramSources& sources);
 // the failure to the debug output.
 GLuint AcquireProgram(const ProgramSources& sources);
 
+// As AcquireProgram, but with the driver's parallel compilation (when the context offers
+// it) the program may come back still compiling: it is then entered in the registry as
+// pending, shared like any other, and ProgramBuild tells when it is done. Without the
+// extension this is AcquireProgram. 0 when the compile could not even be started.
+GLuint AcquireProgramStarted(const ProgramSources& sources);
+
+enum class BuildState { kReady, kPending, kFailed };
+
+// The state of an acquired program, without waiting on the driver. A pending program that
+// has finished is completed here: its status is read, a failure written to the debug
+// output as AcquireProgram does, and its shaders are deleted. A failed program stays
+// registered (and answers kFailed) until its holders release it. Unknown programs answer
+// kFailed.
+BuildState ProgramBuild(GLuint program);
+
 // Drops one reference; at zero the entry leaves the registry and its program is deleted
 // when it is still a valid program object. Unknown programs are ignored.
 void ReleaseProgram(GLuint program);

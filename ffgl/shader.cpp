@@ -17,14 +17,41 @@ bool FFGLShader::Compile(const ProgramSources& sources) {
     return program_ != 0;
 }
 
+bool FFGLShader::StartCompile(const std::string& vertexText, const std::string& fragmentText) {
+    ProgramSources sources;
+    sources.vertex = vertexText;
+    sources.fragment = fragmentText;
+    return StartCompile(sources);
+}
+
+bool FFGLShader::StartCompile(const ProgramSources& sources) {
+    FreeGLResources();
+    program_ = AcquireProgramStarted(sources);
+    pending_ = program_ != 0 && ProgramBuild(program_) == BuildState::kPending;
+    // A program that failed at once is no program.
+    if (program_ && !pending_ && ProgramBuild(program_) == BuildState::kFailed) FreeGLResources();
+    return program_ != 0;
+}
+
+BuildState FFGLShader::Build() {
+    if (!program_) return BuildState::kFailed;
+    if (!pending_) return BuildState::kReady;
+    const BuildState state = ProgramBuild(program_);
+    if (state == BuildState::kPending) return state;
+    pending_ = false;
+    if (state == BuildState::kFailed) FreeGLResources();
+    return state;
+}
+
 void FFGLShader::FreeGLResources() {
     if (program_) ReleaseProgram(program_);
     program_ = 0;
+    pending_ = false;
     locations_.clear();
 }
 
 GLint FFGLShader::FindUniform(const char* name) {
-    if (!program_ || !name) return -1;
+    if (!program_ || pending_ || !name) return -1;
     for (const auto& entry : locations_)
         if (std::strcmp(entry.first.c_str(), name) == 0) return entry.second;
     GLint location = glGetUniformLocation(program_, name);

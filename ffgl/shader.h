@@ -26,7 +26,20 @@ public:
     bool Compile(const std::string& vertexText, const std::string& fragmentText);
     bool Compile(const ProgramSources& sources);
 
-    bool IsReady() const { return program_ != 0; }
+    // Starts a program that the caller can do without until it is built: with the driver's
+    // parallel compilation it may still be compiling on return (see Build). Without the
+    // extension this is Compile. False when nothing could be started.
+    bool StartCompile(const std::string& vertexText, const std::string& fragmentText);
+    bool StartCompile(const ProgramSources& sources);
+
+    // Where a started program stands, never waiting on the driver. A program that failed
+    // is freed here (the object is then empty and answers kFailed once; afterwards an
+    // empty object answers kFailed too). Compile's programs answer kReady.
+    BuildState Build();
+    bool IsPending() const { return pending_; }
+
+    // Built and usable: a program that is still compiling is not ready.
+    bool IsReady() const { return program_ != 0 && !pending_; }
     GLuint GetGLID() const { return program_; }
 
     // Releases the program through the cache and forgets the cached uniform locations.
@@ -44,6 +57,7 @@ public:
 
 private:
     GLuint program_ = 0;
+    bool pending_ = false;
     std::vector<std::pair<std::string, GLint>> locations_;
 };
 

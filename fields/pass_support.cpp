@@ -12,6 +12,17 @@ bool CompilePassProgram(ffglex::FFGLShader& program, const char* fragmentShader,
     return true;
 }
 
+ffglex::BuildState StartPassProgram(ffglex::FFGLShader& program, const char* fragmentShader, bool& failed) {
+    if (failed) return ffglex::BuildState::kFailed;
+    if (!program.GetGLID() && !program.StartCompile(shaders::kPassVertexShader, fragmentShader)) {
+        failed = true;
+        return ffglex::BuildState::kFailed;
+    }
+    const ffglex::BuildState state = program.Build();
+    if (state == ffglex::BuildState::kFailed) failed = true;
+    return state;
+}
+
 ScopedPassTextures::ScopedPassTextures(std::initializer_list<GLuint> textures) {
     for (GLuint texture : textures) {
         if (count_ == kMaxUnits) break;

@@ -15,6 +15,11 @@ namespace fields {
 bool CompilePassProgram(ffglex::FFGLShader& program, const char* fragmentShader,
                         std::initializer_list<const char*> uniforms);
 
+// The state of `program` after starting it (when it is empty and has not failed) or
+// looking at it: a pass that the frame can do without starts its program with this and
+// runs once it answers kReady. `failed` is set on a failure and stops further starts.
+ffglex::BuildState StartPassProgram(ffglex::FFGLShader& program, const char* fragmentShader, bool& failed);
+
 // Binds textures[i] to texture unit i for one draw. On scope exit every unit it bound is
 // unbound again and unit 0 is left active.
 class ScopedPassTextures {

@@ -30,6 +30,13 @@ std::string BothOutputsText() {
     return text;
 }
 
+// The two-output text reading the differences target.
+std::string FromDifferencesText(const std::string& bothOutputs) {
+    const std::string version = "#version 410 core\n";
+    if (bothOutputs.compare(0, version.size(), version) != 0) return std::string();
+    return version + "#define DIFFERENCES 1\n" + bothOutputs.substr(version.size());
+}
+
 }  // namespace
 
 bool PhysicsField::Compile(bool genericInertia) {
@@ -39,9 +46,17 @@ bool PhysicsField::Compile(bool genericInertia) {
         return false;
     // Without the two-output program the pass keeps its two draws.
     const std::string both = BothOutputsText();
-    if (!both.empty())
+    if (!both.empty()) {
         CompilePassProgram(bothOutputsProgram_, both.c_str(),
                            {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia"});
+        // Without the differences programs the pass reads the signal directly.
+        const std::string fromDifferences = FromDifferencesText(both);
+        if (!fromDifferences.empty() &&
+            CompilePassProgram(differencesProgram_, kPhysicsDifferencesFS, {"fieldTex", "physVTex", "fieldTexel"}))
+            CompilePassProgram(fromDifferencesProgram_, fromDifferences.c_str(),
+                               {"fieldTex", "physTex", "physVTex", "diffTex", "fieldTexel", "dt", "warm",
+                                "inertia"});
+    }
     return !genericInertia || inertia_.Compile();
 }
 
@@ -78,8 +93,9 @@ bool PhysicsField::Allocate(int width, int height, bool genericInertia) {
         ClearTarget(field_[i]);
         ClearTarget(spring_[i]);
     }
-    // Only a shortcut: the pass runs without it.
-    MakeBothOutputFramebuffers();
+    // Only shortcuts: the pass runs without them.
+    if (MakeBothOutputFramebuffers() && !differences_.Initialise(GLuint(width), GLuint(height), GL_RGBA32F))
+        differences_.Release();
     return true;
 }
 
@@ -87,14 +103,23 @@ bool PhysicsField::HasTargets() const {
     return field_[0].GetGLID() && field_[1].GetGLID() && spring_[0].GetGLID() && spring_[1].GetGLID();
 }
 
-bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw) {
+bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw,
+                       bool readDifferences) {
+    readDifferencesLastRun_ = false;
     if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     const int other = 1 - index_;
     const bool single = oneDraw && bothOutputsProgram_.IsReady() && bothOutputs_[other] != 0;
-    ffglex::FFGLShader& program = single ? bothOutputsProgram_ : program_;
+    const bool fromDifferences = single && readDifferences && differencesProgram_.IsReady() &&
+                                 fromDifferencesProgram_.IsReady() && differences_.GetGLID() != 0 &&
+                                 frame.width > 2 * kPhysicsEdgeMargin && frame.height > 2 * kPhysicsEdgeMargin;
+    ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
         glViewport(0, 0, frame.width, frame.height);
+        if (fromDifferences) {
+            ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
+            RunDifferences(frame);
+        }
         ffglex::ScopedShaderBinding binding(program.GetGLID());
         program.Set("fieldTex", 0);
         program.Set("physTex", 1);
@@ -103,15 +128,58 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
         program.Set("dt", dt);
         program.Set("warm", warm_.Uniform());
         program.Set("inertia", inertia);
-        ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(),
-                                    spring_[index_].GetTextureID()};
-        if (single)
+        ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(), spring_[index_].GetTextureID(),
+                                    fromDifferences ? differences_.GetTextureID() : 0u};
+        if (fromDifferences) {
+            program.Set("diffTex", 3);
+            // The border's direct program gets the same uniforms.
+            ffglex::ScopedShaderBinding direct(bothOutputsProgram_.GetGLID());
+            bothOutputsProgram_.Set("fieldTex", 0);
+            bothOutputsProgram_.Set("physTex", 1);
+            bothOutputsProgram_.Set("physVTex", 2);
+            bothOutputsProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
+            bothOutputsProgram_.Set("dt", dt);
+            bothOutputsProgram_.Set("warm", warm_.Uniform());
+            bothOutputsProgram_.Set("inertia", inertia);
+        }
+        if (fromDifferences)
+            RunOneDrawFromDifferences(frame, other);
+        else if (single)
             RunOneDraw(frame, other);
         else
             RunTwoDraws(frame, other);
     }
     index_ = other;
     warm_.Advance();
+    readDifferencesLastRun_ = fromDifferences;
+    return true;
+}
+
+void PhysicsField::RunDifferences(const FieldFrame& frame) {
+    ffglex::ScopedShaderBinding binding(differencesProgram_.GetGLID());
+    differencesProgram_.Set("fieldTex", 0);
+    differencesProgram_.Set("physVTex", 1);
+    differencesProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
+    ffglex::ScopedFBOBinding target(differences_.GetGLID());
+    frame.quad->Draw();
+}
+
+bool PhysicsField::CopyStateForTesting(const PhysicsField& other) {
+    if (!HasTargets() || !other.HasTargets()) return false;
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    const ffglex::FFGLFBO* from[2] = {&other.field_[other.index_], &other.spring_[other.index_]};
+    const ffglex::FFGLFBO* to[2] = {&field_[index_], &spring_[index_]};
+    for (int k = 0; k < 2; ++k) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from[k]->GetGLID());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to[k]->GetGLID());
+        const GLint w = GLint(from[k]->GetWidth()), h = GLint(from[k]->GetHeight());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    warm_ = other.warm_;
     return true;
 }
 
@@ -133,6 +201,28 @@ void PhysicsField::RunOneDraw(const FieldFrame& frame, int other) {
     frame.quad->Draw();
 }
 
+void PhysicsField::RunOneDrawFromDifferences(const FieldFrame& frame, int other) {
+    ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    // The inside reads the differences; the border strips draw the direct program. No
+    // shader branch: a software rasteriser would run both sides.
+    const int m = kPhysicsEdgeMargin, w = frame.width, h = frame.height;
+    glScissor(m, m, w - 2 * m, h - 2 * m);
+    glUseProgram(fromDifferencesProgram_.GetGLID());
+    frame.quad->Draw();
+    glUseProgram(bothOutputsProgram_.GetGLID());
+    const int strips[4][4] = {{0, 0, w, m}, {0, h - m, w, m}, {0, m, m, h - 2 * m}, {w - m, m, m, h - 2 * m}};
+    for (const auto& s : strips) {
+        glScissor(s[0], s[1], s[2], s[3]);
+        frame.quad->Draw();
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
+}
+
 bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {
     if (!frame.quad) return false;
     return inertia_.Run(*frame.quad, Texture(), aspYX);
@@ -145,6 +235,7 @@ void PhysicsField::ReleaseTargets() {
         field_[i].Release();
         spring_[i].Release();
     }
+    differences_.Release();
     inertia_.ReleaseTarget();
 }
 
@@ -153,6 +244,8 @@ void PhysicsField::Release() {
     inertia_.Release();
     program_.FreeGLResources();
     bothOutputsProgram_.FreeGLResources();
+    differencesProgram_.FreeGLResources();
+    fromDifferencesProgram_.FreeGLResources();
 }
 
 }  // namespace fields

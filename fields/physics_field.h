@@ -42,7 +42,20 @@ public:
     // With `oneDraw` (and the two-output program and framebuffers at hand) both targets
     // are written by a single draw of the same shader with two outputs: the same values
     // for half the texture reads.
-    bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw = false);
+    // With `readDifferences` as well (and its programs and target at hand), a first small
+    // draw writes the central differences of the tracked signal and its time difference
+    // once per texel into an RGBA32F target, and the one draw reads those filtered at its
+    // window points instead of six filtered reads per point, except near the edges: the
+    // same sums up to float rounding (within 1e-4 of the field values).
+    bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw = false,
+             bool readDifferences = false);
+    // Whether the last Run read the differences target.
+    bool ReadDifferencesLastRun() const { return readDifferencesLastRun_; }
+
+    // For tests: makes this field's current physics and spring state (and warm-up) a copy of
+    // `other`'s, both allocated at the same size, so that one step can be taken from the
+    // same state by two passes. False when either has no targets.
+    bool CopyStateForTesting(const PhysicsField& other);
 
     bool HasInertiaTarget() const { return inertia_.HasTarget() && inertia_.IsCompiled(); }
     // Low-pass of the newest displacement into the inertia target (field size). aspYX =
@@ -59,10 +72,16 @@ public:
 private:
     void RunTwoDraws(const FieldFrame& frame, int other);
     void RunOneDraw(const FieldFrame& frame, int other);
+    void RunDifferences(const FieldFrame& frame);
+    void RunOneDrawFromDifferences(const FieldFrame& frame, int other);
     bool MakeBothOutputFramebuffers();
 
     ffglex::FFGLShader program_;
     ffglex::FFGLShader bothOutputsProgram_;  // empty when it cannot be made
+    ffglex::FFGLShader differencesProgram_;  // the differences pass (empty when it cannot be made)
+    ffglex::FFGLShader fromDifferencesProgram_;  // two outputs, reading the differences
+    ffglex::FFGLFBO differences_;            // RGBA32F, field size
+    bool readDifferencesLastRun_ = false;
     GLuint bothOutputs_[2] = {0, 0};         // framebuffers: field_[i] at 0, spring_[i] at 1
     ffglex::FFGLFBO field_[2];
     ffglex::FFGLFBO spring_[2];

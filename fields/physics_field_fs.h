@@ -5,6 +5,10 @@
 
 namespace fields {
 
+// Texels nearer an edge than this keep the direct differences (the reading of the
+// differences target is drawn only inside).
+inline constexpr int kPhysicsEdgeMargin = 5;
+
 // Two draws per frame with the same inputs: stage 0 writes the spring state
 // (spring velocity, soft mask, luma) and stage 1 the field (body velocity, displacement).
 // Velocities are in uv units per second, the displacement in uv units.
@@ -19,6 +23,12 @@ uniform float dt;
 uniform float warm;
 uniform float inertia;
 uniform float stage;
+#ifdef DIFFERENCES
+// Per field texel: x and y central differences of sig and sig − sigPrev (RGBA32F). Only
+// drawn over texels at least kPhysicsEdgeMargin from every edge: nearer, the window
+// points would filter across the clamped border.
+uniform sampler2D diffTex;
+#endif
 
 // The signal that is tracked: soft mask with some luma, this frame and the frame that
 // wrote physVTex.
@@ -51,9 +61,19 @@ void main()
 		for( int i = -2; i <= 2; ++i )
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-			vec2 g = vec2( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ),
-			               sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e );
-			float t = ( sig( q ) - sigPrev( q ) ) / dt;
+			vec2 g;
+			float t;
+#ifdef DIFFERENCES
+			// Away from the edges the filtered differences are the differences of the
+			// filtered values.
+			vec4 d = texture( diffTex, q );
+			g = d.xy / ( 2.0 * e );
+			t = d.z / dt;
+#else
+			g = vec2( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ),
+			          sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e );
+			t = ( sig( q ) - sigPrev( q ) ) / dt;
+#endif
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			sxx += g.x * g.x * w;
 			sxy += g.x * g.y * w;
@@ -101,6 +121,36 @@ void main()
 		fragColor = vec4( sv * warm, F.g, F.a );
 	else
 		fragColor = vec4( vel, D * warm );
+}
+)";
+
+// Once per field texel, at texel centres: the x and y central differences of sig and the
+// time difference sig − sigPrev, for the physics pass to read filtered at its window points.
+inline constexpr const char* kPhysicsDifferencesFS = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D fieldTex;
+uniform sampler2D physVTex;
+uniform vec2 fieldTexel;
+
+float sig( vec2 q )
+{
+	vec4 f = texture( fieldTex, q );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+float sigPrev( vec2 q )
+{
+	vec4 v = texture( physVTex, q );
+	return 0.75 * v.b + 0.25 * v.a;
+}
+
+void main()
+{
+	vec2 e = fieldTexel;
+	fragColor = vec4( sig( uv + vec2( e.x, 0.0 ) ) - sig( uv - vec2( e.x, 0.0 ) ),
+	                  sig( uv + vec2( 0.0, e.y ) ) - sig( uv - vec2( 0.0, e.y ) ),
+	                  sig( uv ) - sigPrev( uv ), 0.0 );
 }
 )";
 

@@ -10,11 +10,7 @@ namespace fields {
 
 bool RevealField::Compile() {
     if (program_.IsReady()) return true;
-    if (compileFailed_) return false;
-    if (!CompilePassProgram(program_, kRevealFS,
-                            {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}))
-        compileFailed_ = true;
-    return !compileFailed_;
+    return StartPassProgram(program_, kRevealFS, compileFailed_) == ffglex::BuildState::kReady;
 }
 
 bool RevealField::Allocate(int width, int height) {

@@ -3,7 +3,7 @@
 // positions.
 //
 // Frame pipeline use (stage "stab", after the edge stabilisation):
-//   Compile() on first use; it remembers a failure and does not retry until Release().
+//   Compile() on first use (and each frame until IsCompiled()); it remembers a failure and does not retry until Release().
 //   When the stabilised input is reallocated: ReleaseTargets(). When reveal is on and
 //   !HasTargets(): Allocate(w, h) at the stabilised-input size. RestartWarmUp() when
 //   reveal switches on. Then, when IsCompiled() && HasTargets():
@@ -24,8 +24,9 @@ namespace fields {
 
 class RevealField {
 public:
-    // Compiles the reveal program unless it exists or has failed before. True when the
-    // program exists afterwards.
+    // Starts the reveal program unless it exists or has failed before (with the driver's
+    // parallel compilation it builds while frames go on without reveal). True when the
+    // program is built.
     bool Compile();
     bool IsCompiled() const { return program_.IsReady(); }
     bool CompileFailed() const { return compileFailed_; }

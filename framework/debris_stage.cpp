@@ -2,7 +2,9 @@
 // with the debris switched on, and the step after the main pass.
 #include "framework/fx_base.h"
 
-bool FXBase::prepareDebris(int width, int height) { return debris.Prepare(width, height); }
+bool FXBase::prepareDebris(int width, int height, int materialRow) {
+    return debris.Prepare(width, height, materialRow);
+}
 
 bool FXBase::RunDebrisStage(int materialRow, float amount) {
     debris::StepInputs in;

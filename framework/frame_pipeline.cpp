@@ -161,8 +161,9 @@ void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoot
     if (!stabilisation.HasTargets()) return;
 
     bool runReveal = false;
+    // Until its program is built the frame shows without reveal, as when it cannot be built.
     if (reveal && !revealField.IsCompiled() && !revealProgramFailed && !revealField.Compile())
-        revealProgramFailed = true;
+        revealProgramFailed = revealField.CompileFailed();
     if (reveal && revealField.IsCompiled()) {
         if (!revealField.HasTargets() && revealField.Allocate(w, h)) revealField.RestartWarmUp();
         runReveal = revealField.HasTargets();
@@ -201,7 +202,8 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
         if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
-        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths);
+        physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths,
+                         !faithfulPaths && !faithfulPhysics);
         if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
             physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
             inertiaFilterRan = true;
@@ -228,7 +230,7 @@ bool FXBase::RunMainStage() {
         // The set-up clears new state and atlas targets: offscreen work.
         ffglex::ScopedOffscreenState offscreenState;
         debrisUsedThisFrame =
-            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight);
+            materialRow >= 0 && debrisAmount > 0.001f && prepareDebris(renderWidth, renderHeight, materialRow);
     }
 
     bool scaled = false;

@@ -3,7 +3,9 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "ffgl/parallel_compile.h"
 #include "framework/blit_fs.h"
+#include "framework/render_scale.h"
 #include "framework/common_parameter_groups.h"
 #include "framework/shader_composition.h"
 #include "shaders/pass_vertex_shader.h"
@@ -109,6 +111,19 @@ FFResult FXBase::InitFramework() {
     if (historyCount > 0 && !echoHistory.Compile()) return FF_FAIL;
     if (!physicsField.Compile(genericInertia)) return FF_FAIL;
     if (!stabilisation.Compile()) return FF_FAIL;
+    // Programs the frame can do without until they are built, started now where the
+    // driver builds them alongside the frames (nothing is waited for here).
+    if (ffglex::ParallelCompileAvailable() && !faithfulPaths) {
+        if (motionRevealEnabled) revealField.Compile();
+        const FFGLViewportStruct& vp = GetViewport();
+        const ffglqs::Param* scaleParam = GetParam("Render_Scale");
+        float scaleValue = scaleParam ? scaleParam->GetValue() : 0.f;
+        const float scale =
+            framework::ChooseRenderScale(scaleParam ? &scaleValue : nullptr, int(vp.width), int(vp.height));
+        const framework::RenderSize size = framework::ScaledRenderSize(int(vp.width), int(vp.height), scale);
+        StartLikelyMainVariants(genericInertia &&
+                                double(size.width) * double(size.height) > framework::kBigOutputPixels);
+    }
     return FF_SUCCESS;
 }
 

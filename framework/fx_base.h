@@ -94,6 +94,9 @@ public:
     // and every clear, so the shortcuts can be compared with it byte for byte.
     void UseFaithfulPathsForTesting(bool on);
     bool UsesFaithfulPaths() const { return faithfulPaths; }
+    // For tests: keep only the physics pass faithful (its shortcut changes float rounding,
+    // so it is compared within tolerances, not byte for byte).
+    void UseFaithfulPhysicsForTesting(bool on) { faithfulPhysics = on; }
     // Whether the last main pass drew with a variant rather than the full effect program.
     bool DrewWithVariant() const { return drewWithVariant; }
 
@@ -152,11 +155,16 @@ private:
     // The main program for this frame (a variant without the features that are off, or
     // the full one), bound and given the standard and parameter uniforms.
     ffglex::FFGLShader& BindMainProgram();
+    // The wrapper features the current parameters switch on.
+    framework::MainFeatures MainFeaturesNow(bool inertiaPre, bool revealRan) const;
+    // With the driver's parallel compilation: starts the variants a show is likely to need,
+    // at GL initialisation, so that switching to them later costs no frame a compile.
+    void StartLikelyMainVariants(bool bigOutputExpected);
     void BlitToHost(GLuint texture);
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
     // the main pass has drawn into the debris picture target.
-    bool prepareDebris(int width, int height);
+    bool prepareDebris(int width, int height, int materialRow);
     // False when the pieces could not be drawn: the picture target is then blitted instead.
     bool RunDebrisStage(int materialRow, float amount);
 
@@ -173,6 +181,7 @@ private:
     // Main-pass programs without the features that are off.
     framework::MainProgramVariants mainVariants;
     bool faithfulPaths = false;
+    bool faithfulPhysics = false;
     bool drewWithVariant = false;
 
     // Optional services: past frames, pre pass, state memory.

@@ -58,20 +58,31 @@ int MainProgramVariants::Slot(const MainFeatures& f) {
            (f.volume ? 0 : 16);
 }
 
-ffglex::FFGLShader* MainProgramVariants::Get(const MainFeatures& requested, const std::string& vertexText,
-                                             const std::function<std::string(const std::string&)>& fragmentBuilder) {
+void MainProgramVariants::Start(const MainFeatures& requested, const std::string& vertexText,
+                                const FragmentBuilder& fragmentBuilder) {
     const MainFeatures active = Normalised(composed_, requested);
     const int slot = Slot(active);
     ffglex::FFGLShader& program = programs_[slot];
-    if (program.IsReady()) return &program;
-    if (failed_[slot]) return nullptr;
+    if (program.GetGLID() || failed_[slot]) return;
     const std::string code = MainVariantCode(code_, composed_, active);
     if (code.empty() ||
-        !program.Compile(vertexText, active.volume ? fragmentBuilder(code) : WithoutVolumeUniform(fragmentBuilder(code)))) {
+        !program.StartCompile(vertexText,
+                              active.volume ? fragmentBuilder(code) : WithoutVolumeUniform(fragmentBuilder(code))))
         failed_[slot] = true;
-        return nullptr;
+}
+
+ffglex::FFGLShader* MainProgramVariants::Get(const MainFeatures& requested, const std::string& vertexText,
+                                             const FragmentBuilder& fragmentBuilder) {
+    Start(requested, vertexText, fragmentBuilder);
+    const int slot = Slot(Normalised(composed_, requested));
+    ffglex::FFGLShader& program = programs_[slot];
+    switch (program.Build()) {
+        case ffglex::BuildState::kReady: return &program;
+        case ffglex::BuildState::kPending: return nullptr;
+        case ffglex::BuildState::kFailed: break;
     }
-    return &program;
+    failed_[slot] = true;
+    return nullptr;
 }
 
 void MainProgramVariants::Release() {

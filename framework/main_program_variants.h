@@ -10,8 +10,12 @@
 // off exactly when the wrapper's own test of its uniform would skip it, so a variant draws
 // the same bytes as the full program.
 //
-// Variants are compiled on first need through the program cache (instances share them)
-// and released with the framework.
+// Variants are started on first need (or ahead of it, see Start) through the program
+// cache, so instances share them, and released with the framework. With the driver's
+// parallel compilation a variant that is still compiling is not used: the full program,
+// which draws the same bytes, draws until the variant is built, so a feature switched on
+// mid-show never holds a frame up for a compile. Without the extension a variant is
+// compiled when first needed, in that frame.
 #pragma once
 
 #include "ffgl/shader.h"
@@ -49,12 +53,18 @@ public:
     // The composed code and its switches; set once, before the first Get.
     void SetComposition(const std::string& composedCode, const CompositionSwitches& composed);
 
-    // The program for these features, compiled on first need with `fragmentBuilder`
+    using FragmentBuilder = std::function<std::string(const std::string&)>;
+
+    // The program for these features, started on first need with `fragmentBuilder`
     // (the FFGL fragment header and parameter uniforms in front of the code) and
-    // `vertexText`. Null when it cannot be compiled; a failed variant is not tried again
-    // until Release.
+    // `vertexText`. Null when it cannot be compiled or is still compiling; a failed variant
+    // is not tried again until Release.
     ffglex::FFGLShader* Get(const MainFeatures& active, const std::string& vertexText,
-                            const std::function<std::string(const std::string&)>& fragmentBuilder);
+                            const FragmentBuilder& fragmentBuilder);
+
+    // Starts the variant for these features unless it exists or failed, without waiting
+    // for it: for the variants a show is likely to switch to.
+    void Start(const MainFeatures& active, const std::string& vertexText, const FragmentBuilder& fragmentBuilder);
 
     void Release();
 

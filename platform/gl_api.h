@@ -148,6 +148,8 @@ enum : GLenum {
     GL_FLOAT_VEC4 = 0x8B52,
     GL_BOOL = 0x8B56,
     GL_SAMPLER_2D = 0x8B5E,
+    GL_NUM_EXTENSIONS = 0x821D,
+    GL_COMPLETION_STATUS_KHR = 0x91B1,  // same value for the ARB form
 };
 
 // Every GL function the project calls: X(return type, name, parameter list).
@@ -263,10 +265,18 @@ enum : GLenum {
                                     GLsizei stride, const void* pointer))                          \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height))
 
+// Functions that a driver may lack: their pointers stay null and loading still succeeds.
+// Callers test the pointer (and the extension) before use.
+#define FXGL_OPTIONAL_FUNCTIONS(X)                                                                  \
+    X(const GLubyte*, glGetStringi, (GLenum name, GLuint index))                                   \
+    X(void, glMaxShaderCompilerThreadsKHR, (GLuint count))                                         \
+    X(void, glMaxShaderCompilerThreadsARB, (GLuint count))
+
 #define FXGL_DECLARE_POINTER(ret, name, params)                                                    \
     typedef ret(FXGL_APIENTRY* PFN_fx_##name) params;                                              \
     extern PFN_fx_##name fx_##name;
 FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
+FXGL_OPTIONAL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #undef FXGL_DECLARE_POINTER
 
 // Calls by their GL names go through the loaded pointers.
@@ -334,6 +344,7 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glGetShaderInfoLog fx_glGetShaderInfoLog
 #define glGetShaderiv fx_glGetShaderiv
 #define glGetString fx_glGetString
+#define glGetStringi fx_glGetStringi
 #define glGetTexImage fx_glGetTexImage
 #define glGetTexLevelParameteriv fx_glGetTexLevelParameteriv
 #define glGetTexParameteriv fx_glGetTexParameteriv
@@ -348,6 +359,8 @@ FXGL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glIsTexture fx_glIsTexture
 #define glIsVertexArray fx_glIsVertexArray
 #define glLinkProgram fx_glLinkProgram
+#define glMaxShaderCompilerThreadsKHR fx_glMaxShaderCompilerThreadsKHR
+#define glMaxShaderCompilerThreadsARB fx_glMaxShaderCompilerThreadsARB
 #define glPixelStorei fx_glPixelStorei
 #define glQueryCounter fx_glQueryCounter
 #define glReadPixels fx_glReadPixels

@@ -9,6 +9,7 @@
 
 #define FXGL_DEFINE_POINTER(ret, name, params) PFN_fx_##name fx_##name = nullptr;
 FXGL_FUNCTIONS(FXGL_DEFINE_POINTER)
+FXGL_OPTIONAL_FUNCTIONS(FXGL_DEFINE_POINTER)
 #undef FXGL_DEFINE_POINTER
 
 namespace platform {
@@ -23,6 +24,9 @@ bool LoadGLFunctions() {
     if (!fx_##name) all = false;
     FXGL_FUNCTIONS(FXGL_LOAD_POINTER)
 #undef FXGL_LOAD_POINTER
+#define FXGL_LOAD_OPTIONAL(ret, name, params) fx_##name = reinterpret_cast<PFN_fx_##name>(LookupGLProc(#name));
+    FXGL_OPTIONAL_FUNCTIONS(FXGL_LOAD_OPTIONAL)
+#undef FXGL_LOAD_OPTIONAL
 #if defined(FX_GL_FAULT_INJECTION)
     if (all) InterposeGLFaults();
 #endif

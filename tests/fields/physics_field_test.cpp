@@ -284,6 +284,49 @@ TEST_F(PhysicsFieldTest, InertiaLowPassFiltersTheNewestDisplacement) {
     plain.Release();
 }
 
+// Reading the per-texel differences instead of the signal changes only float rounding:
+// one step from the same state, for every frame of a disc swinging across the whole
+// field (edges included), gives every field and spring value within 1e-4 of the direct
+// pass (or within the one half-float step the RGBA16F targets round to).
+TEST_F(PhysicsFieldTest, StepFromDifferencesMatchesTheDirectStep) {
+    fields::PhysicsField fast;
+    ASSERT_TRUE(fast.Compile(true));
+    ASSERT_TRUE(fast.Allocate(kW, kH, true));
+    float largest = 0.0f;
+    int fastSteps = 0;
+    long halfStepOnly = 0, compared = 0;
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(::testing::Message() << "frame " << i);
+        const float t = float(i) / 24.0f;
+        const float cx = 24.0f + 22.0f * std::sin(6.2831853f * t), cy = 16.0f + 12.0f * std::sin(4.0f * t);
+        ASSERT_TRUE(fast.CopyStateForTesting(physics));
+        Step(cx, cy);
+        ASSERT_TRUE(fast.Run(frame, mask.Texture(), kDt, 1.0f, true, true));
+        fastSteps += fast.ReadDifferencesLastRun() ? 1 : 0;
+        const Field want[2] = {Phys(), Spring()};
+        const Field got[2] = {fieldtest::Read(fast.Texture()), fieldtest::Read(fast.SpringTexture())};
+        for (int k = 0; k < 2; ++k)
+            for (size_t n = 0; n < want[k].rgba.size(); ++n) {
+                const float d = std::fabs(got[k].rgba[n] - want[k].rgba[n]);
+                // One step of a half float near the value.
+                const float halfStep = std::ldexp(1.0f, std::ilogb(std::max(std::fabs(want[k].rgba[n]), 6.1e-5f)) - 10);
+                if (d > 1e-4f && d > halfStep)
+                    ADD_FAILURE() << (k ? "spring" : "field") << " texel " << n / 4 % kW << "," << n / 4 / kW
+                                  << " channel " << n % 4 << ": " << got[k].rgba[n] << " against " << want[k].rgba[n];
+                largest = std::max(largest, d);
+                halfStepOnly += d > 1e-4f ? 1 : 0;
+                compared += 1;
+            }
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(fastSteps, 24) << "the differences must have been read";
+    EXPECT_GT(Phys().MaxAbs(0), 0.0f) << "the clip must move";
+    RecordProperty("largest_difference", std::to_string(largest));
+    std::printf("largest difference %g; %ld of %ld values beyond 1e-4, each by one half-float step\n", largest,
+                halfStepOnly, compared);
+    fast.Release();
+}
+
 TEST_F(PhysicsFieldTest, LeavesGlStateCleanAndReleasesEverything) {
     Step(20.0f, 16.0f);  // makes the fixture's input texture before the snapshot
     fields::PhysicsField own;
@@ -293,6 +336,9 @@ TEST_F(PhysicsFieldTest, LeavesGlStateCleanAndReleasesEverything) {
     {
         fieldtest::StateProbe probe;
         ASSERT_TRUE(own.Run(frame, mask.Texture(), kDt, 1.0f));
+        probe.Check();
+        ASSERT_TRUE(own.Run(frame, mask.Texture(), kDt, 1.0f, true, true));
+        EXPECT_TRUE(own.ReadDifferencesLastRun());
         probe.Check();
         ASSERT_TRUE(own.RunInertiaFilter(frame, 1.0f));
         probe.Check();

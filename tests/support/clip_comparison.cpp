@@ -83,6 +83,8 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
         return result;
     }
     FrameworkOf(faithful)->UseFaithfulPathsForTesting(true);
+    // The physics shortcut changes float rounding: it has its own comparison.
+    FrameworkOf(fast)->UseFaithfulPhysicsForTesting(true);
     for (FFInstanceID inst : {faithful, fast})
         for (const Setting& s : settings) plugin.SetParamByName(inst, s.first, s.second);
 
@@ -123,6 +125,59 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
     }
     plugin.Deinstantiate(faithful);
     plugin.Deinstantiate(fast);
+    return result;
+}
+
+PhysicsPathComparison ComparePhysicsPaths(const PluginLibrary& plugin, int width, int height, int frames,
+                                          const std::vector<Setting>& settings) {
+    PhysicsPathComparison result;
+    FFInstanceID inst[2] = {plugin.Instantiate(FFUInt32(width), FFUInt32(height)),
+                            plugin.Instantiate(FFUInt32(width), FFUInt32(height))};
+    if (!inst[0] || !inst[1] || !FrameworkOf(inst[0]) || !FrameworkOf(inst[1])) {
+        ADD_FAILURE() << "instances";
+        result.processFailed = true;
+        for (FFInstanceID i : inst)
+            if (i) plugin.Deinstantiate(i);
+        return result;
+    }
+    FrameworkOf(inst[0])->UseFaithfulPathsForTesting(true);
+    for (FFInstanceID i : inst)
+        for (const Setting& s : settings) plugin.SetParamByName(i, s.first, s.second);
+    HostTarget targets[2] = {HostTarget(width, height), HostTarget(width, height)};
+    for (int frame = 0; frame < frames; ++frame) {
+        HostTexture input(width, height, MovingFigure(width, height, frame));
+        std::vector<unsigned char> out[2];
+        for (int k = 0; k < 2; ++k) {
+            targets[k].Bind();
+            targets[k].Clear(0, 0, 0, 0);
+            plugin.SetTime(inst[k], frame / 30.0);
+            if (plugin.Process(inst[k], &input.Record(), targets[k].Fbo()) != FF_SUCCESS) result.processFailed = true;
+            out[k] = targets[k].ReadBytes();
+            FXBase* fx = FrameworkOf(inst[k]);
+            int live = 0;
+            float sx = 0.f, sy = 0.f;
+            const debris::StateTargets& state = fx->DebrisForTesting().StateForTesting();
+            if (state.Exist()) {
+                const std::vector<float> s0 = ReadFloats(state.StateTexture(0));
+                const std::vector<float> s1 = ReadFloats(state.StateTexture(1));
+                for (size_t p = 0; p + 3 < s1.size() && p + 3 < s0.size(); p += 4)
+                    if (s1[p] > 0.f) {
+                        ++live;
+                        sx += s0[p];
+                        sy += s0[p + 1];
+                    }
+            }
+            result.livePieces[k].push_back(live);
+            result.meanX[k].push_back(live ? sx / float(live) : 0.f);
+            result.meanY[k].push_back(live ? sy / float(live) : 0.f);
+        }
+        result.fastPhysicsFrames += FrameworkOf(inst[1])->GetPhysicsField().ReadDifferencesLastRun() ? 1 : 0;
+        ++result.frames;
+        for (size_t i = 0; i < out[0].size() && i < out[1].size(); ++i)
+            result.largestByteDifference =
+                std::max(result.largestByteDifference, std::abs(int(out[0][i]) - int(out[1][i])));
+    }
+    for (FFInstanceID i : inst) plugin.Deinstantiate(i);
     return result;
 }
 

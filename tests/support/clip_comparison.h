@@ -45,4 +45,22 @@ ClipComparison CompareFaithfulAndFast(
     const std::vector<ClipEvent>& events = {},
     const std::function<void(int frame, FFInstanceID faithful, FFInstanceID fast)>& beforeFrame = nullptr);
 
+// The physics shortcut changes float rounding, and the spring and the debris amplify any
+// difference, so it is compared by what a viewer sees rather than bit for bit.
+struct PhysicsPathComparison {
+    int frames = 0;
+    bool processFailed = false;
+    int largestByteDifference = 0;
+    int fastPhysicsFrames = 0;  // frames the fast instance's physics read the differences
+    // Per frame, for each instance (faithful first): live debris pieces and their mean
+    // position in frame uv (0 when none live).
+    std::vector<int> livePieces[2];
+    std::vector<float> meanX[2], meanY[2];
+};
+
+// One clip through an instance held to the faithful paths and one taking every shortcut,
+// the physics shortcut included.
+PhysicsPathComparison ComparePhysicsPaths(const PluginLibrary& plugin, int width, int height, int frames,
+                                          const std::vector<Setting>& settings);
+
 }  // namespace testsupport
