@@ -39,7 +39,7 @@ bool FFGLFBO::Initialise(GLuint width, GLuint height, GLenum internalFormat) {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     const bool integer = internalFormat == GL_RGBA32UI;
-    const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : integer ? GL_UNSIGNED_INT : GL_FLOAT;
+    const GLenum type = internalFormat == GL_RGBA8 || internalFormat == GL_R8 ? GL_UNSIGNED_BYTE : integer ? GL_UNSIGNED_INT : GL_FLOAT;
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), GLsizei(width), GLsizei(height), 0,
                  integer ? GL_RGBA_INTEGER : GL_RGBA, type, nullptr);
     if (!ImageWasMade(width)) {

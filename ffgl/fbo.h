@@ -17,7 +17,7 @@ public:
     FFGLFBO(const FFGLFBO&) = delete;
     FFGLFBO& operator=(const FFGLFBO&) = delete;
 
-    // Makes the framebuffer and its texture (RGBA pixels; unsigned bytes for GL_RGBA8,
+    // Makes the framebuffer and its texture (RGBA pixels; unsigned bytes for GL_RGBA8 and GL_R8,
     // unsigned integers for GL_RGBA32UI, floats otherwise). False when the object already
     // holds a framebuffer, when a side is 0 or larger than the driver's largest texture
     // (nothing is made, no GL error), or when the framebuffer is incomplete (everything

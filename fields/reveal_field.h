@@ -24,17 +24,23 @@ namespace fields {
 
 class RevealField {
 public:
+    // Two passes (each pixel's own test once, then the neighbourhood count: 16 reads per
+    // pixel) or the one-pass reference (23 reads), which draws the same bytes. Two passes
+    // unless set otherwise before the first Compile.
+    void UseOnePass(bool on) { onePass_ = on; }
+
     // Starts the reveal program unless it exists or has failed before (with the driver's
     // parallel compilation it builds while frames go on without reveal). True when the
     // program is built.
     bool Compile();
-    bool IsCompiled() const { return program_.IsReady(); }
+    bool IsCompiled() const;
     bool CompileFailed() const { return compileFailed_; }
 
-    // Releases and makes both targets (RGBA8, w × h, cleared to 0) and restarts the
-    // warm-up; on failure both are released and the answer is false.
+    // Releases and makes both targets (RGBA8, w × h, cleared to 0) and, for two passes, the
+    // R8 target of the per-pixel tests, and restarts the warm-up; on failure all are
+    // released and the answer is false.
     bool Allocate(int width, int height);
-    bool HasTargets() const { return targets_.HasTargets(); }
+    bool HasTargets() const { return targets_.HasTargets() && (onePass_ || moved_.GetGLID() != 0); }
     void RestartWarmUp() { warm_.Restart(); }
     int Warm() const { return warm_.Count(); }
 
@@ -50,14 +56,18 @@ public:
 
     GLuint Texture() const { return targets_.Current().GetTextureID(); }
 
-    void ReleaseTargets() { targets_.Release(); }
+    void ReleaseTargets();
     // Program and targets; also forgets a compile failure.
     void Release();
 
 private:
-    ffglex::FFGLShader program_;
+    bool onePass_ = false;
+    ffglex::FFGLShader program_;       // one pass
+    ffglex::FFGLShader movedProgram_;  // two passes: the per-pixel tests
+    ffglex::FFGLShader countProgram_;  // two passes: the count and the trail
     bool compileFailed_ = false;
     PingPongTargets targets_;
+    ffglex::FFGLFBO moved_;
     WarmUpCounter warm_;
 };
 

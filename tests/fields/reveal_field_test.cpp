@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -199,6 +200,50 @@ TEST_F(RevealFieldTest, LeavesGlStateCleanAndReleasesEverything) {
     names.ExpectNoNewNames();
     EXPECT_FALSE(own.Run(fieldtest::Quad(), 0, 0, kW, kH, 0.6f, 0.92f, 1.0f / 60.0f, true));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The two-pass form (each pixel's test once, then the count from those tests) against the
+// one-pass reference, on an odd size with blocks and speckle that touch every edge and a
+// trail carried from frame to frame: the same bytes in every frame.
+TEST(RevealFieldForms, TwoPassesGiveTheOnePassBytes) {
+    testsupport::MainContext();
+    constexpr int w = 37, h = 23;
+    fields::RevealField forms[2];
+    forms[1].UseOnePass(true);
+    for (auto& f : forms) {
+        ASSERT_TRUE(f.Compile());
+        ASSERT_TRUE(f.Allocate(w, h));
+    }
+    auto frameAt = [&](int n) {
+        Image image(w, h, {0.1f, 0.1f, 0.1f, 1});
+        const int x = (n * 5) % (w + 6) - 3, y = (n * 3) % (h + 4) - 2;
+        image.Rect(std::max(0, x), std::max(0, y), std::min(w, x + 7), std::min(h, y + 5), {0.9f, 0.8f, 0.2f, 1});
+        for (int k = 0; k < 40; ++k) {  // speckle, some of it on the edges
+            const unsigned r = unsigned(k * 2654435761u + unsigned(n) * 40503u);
+            image.Rect(int(r % w), int((r >> 8) % h), int(r % w) + 1, int((r >> 8) % h) + 1,
+                       {float(r >> 24 & 255) / 255.f, 0.5f, 0.3f, (r >> 16 & 1) ? 1.f : 0.4f});
+        }
+        return image;
+    };
+    GLuint textures[2] = {fieldtest::MakeTexture(frameAt(0), GL_RGBA8), fieldtest::MakeTexture(frameAt(0), GL_RGBA8)};
+    float largestRaw = 0.f, largestTrail = 0.f;
+    for (int n = 1; n < 12; ++n) {
+        SCOPED_TRACE(::testing::Message() << "frame " << n);
+        GLuint cur = textures[n % 2], prev = textures[1 - n % 2];
+        fieldtest::Upload(cur, frameAt(n));
+        Field out[2];
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(forms[k].Run(fieldtest::Quad(), cur, prev, w, h, 0.7f, 0.9f, 1.0f / 60.0f, true));
+            out[k] = fieldtest::Read(forms[k].Texture());
+        }
+        ASSERT_EQ(out[0].rgba, out[1].rgba);
+        largestRaw = std::max(largestRaw, out[0].MaxAbs(1));
+        largestTrail = std::max(largestTrail, out[0].MaxAbs(0));
+    }
+    EXPECT_EQ(largestRaw, 1.0f) << "the clip must move";
+    EXPECT_EQ(largestTrail, 1.0f);
+    for (auto& f : forms) f.Release();
+    for (GLuint& t : textures) fieldtest::DeleteTexture(t);
 }
 
 }  // namespace
