@@ -21,7 +21,7 @@ const char kBothStages[] = "\tfragColor = vec4( vel, D * warm );\n\tspringColor 
 // from one evaluation: the same text with the stage choice replaced by both outputs.
 // Empty when the text does not have the expected pieces.
 std::string BothOutputsText() {
-    std::string text = kPhysicsFS;
+    std::string text = PhysicsFS();
     const std::size_t out = text.find(kOneOutput);
     const std::size_t choice = text.find(kStageChoice);
     if (out == std::string::npos || choice == std::string::npos) return std::string();
@@ -40,7 +40,7 @@ std::string FromDifferencesText(const std::string& bothOutputs) {
 }  // namespace
 
 bool PhysicsField::Compile(bool genericInertia) {
-    if (!CompilePassProgram(program_, kPhysicsFS,
+    if (!CompilePassProgram(program_, PhysicsFS().c_str(),
                             {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia",
                              "stage"}))
         return false;
@@ -52,11 +52,13 @@ bool PhysicsField::Compile(bool genericInertia) {
         // Without the differences programs the pass reads the signal directly.
         const std::string fromDifferences = FromDifferencesText(both);
         if (!fromDifferences.empty() &&
-            CompilePassProgram(differencesProgram_, kPhysicsDifferencesFS, {"fieldTex", "physVTex", "fieldTexel"}))
+            CompilePassProgram(differencesProgram_, PhysicsDifferencesFS().c_str(), {"fieldTex", "physVTex", "fieldTexel"}))
             CompilePassProgram(fromDifferencesProgram_, fromDifferences.c_str(),
                                {"fieldTex", "physTex", "physVTex", "diffTex", "fieldTexel", "dt", "warm",
                                 "inertia"});
     }
+    // Started here, built alongside the first frames (the frame copies once it is built).
+    StartPassProgram(displacementProgram_, kDisplacementCopyFS, displacementFailed_);
     return !genericInertia || inertia_.Compile();
 }
 
@@ -120,27 +122,25 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
             ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
             RunDifferences(frame);
         }
+        // Each program's uniforms are set while it is bound.
+        auto setUniforms = [&](ffglex::FFGLShader& p) {
+            p.Set("fieldTex", 0);
+            p.Set("physTex", 1);
+            p.Set("physVTex", 2);
+            p.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
+            p.Set("dt", dt);
+            p.Set("warm", warm_.Uniform());
+            p.Set("inertia", inertia);
+        };
         ffglex::ScopedShaderBinding binding(program.GetGLID());
-        program.Set("fieldTex", 0);
-        program.Set("physTex", 1);
-        program.Set("physVTex", 2);
-        program.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
-        program.Set("dt", dt);
-        program.Set("warm", warm_.Uniform());
-        program.Set("inertia", inertia);
+        setUniforms(program);
         ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(), spring_[index_].GetTextureID(),
                                     fromDifferences ? differences_.GetTextureID() : 0u};
         if (fromDifferences) {
             program.Set("diffTex", 3);
             // The border's direct program gets the same uniforms.
             ffglex::ScopedShaderBinding direct(bothOutputsProgram_.GetGLID());
-            bothOutputsProgram_.Set("fieldTex", 0);
-            bothOutputsProgram_.Set("physTex", 1);
-            bothOutputsProgram_.Set("physVTex", 2);
-            bothOutputsProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
-            bothOutputsProgram_.Set("dt", dt);
-            bothOutputsProgram_.Set("warm", warm_.Uniform());
-            bothOutputsProgram_.Set("inertia", inertia);
+            setUniforms(bothOutputsProgram_);
         }
         if (fromDifferences)
             RunOneDrawFromDifferences(frame, other);
@@ -228,6 +228,26 @@ bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {
     return inertia_.Run(*frame.quad, Texture(), aspYX);
 }
 
+bool PhysicsField::CopyDisplacement(const FieldFrame& frame) {
+    if (!frame.quad || !HasTargets()) return false;
+    if (StartPassProgram(displacementProgram_, kDisplacementCopyFS, displacementFailed_) != ffglex::BuildState::kReady)
+        return false;
+    const ffglex::FFGLFBO& source = field_[index_];
+    if (displacement_.GetGLID() &&
+        (displacement_.GetWidth() != source.GetWidth() || displacement_.GetHeight() != source.GetHeight()))
+        displacement_.Release();
+    if (!displacement_.GetGLID() && !displacement_.Initialise(source.GetWidth(), source.GetHeight(), GL_RG16F))
+        return false;
+    ffglex::ScopedViewport savedViewport;
+    glViewport(0, 0, GLsizei(source.GetWidth()), GLsizei(source.GetHeight()));
+    ffglex::ScopedFBOBinding binding(displacement_.GetGLID());
+    ffglex::ScopedShaderBinding program(displacementProgram_.GetGLID());
+    displacementProgram_.Set("physTex", 0);
+    ScopedPassTextures textures{source.GetTextureID()};
+    frame.quad->Draw();
+    return true;
+}
+
 void PhysicsField::ReleaseTargets() {
     if (bothOutputs_[0] || bothOutputs_[1]) glDeleteFramebuffers(2, bothOutputs_);
     bothOutputs_[0] = bothOutputs_[1] = 0;
@@ -236,6 +256,7 @@ void PhysicsField::ReleaseTargets() {
         spring_[i].Release();
     }
     differences_.Release();
+    displacement_.Release();
     inertia_.ReleaseTarget();
 }
 
@@ -246,6 +267,8 @@ void PhysicsField::Release() {
     bothOutputsProgram_.FreeGLResources();
     differencesProgram_.FreeGLResources();
     fromDifferencesProgram_.FreeGLResources();
+    displacementProgram_.FreeGLResources();
+    displacementFailed_ = false;
 }
 
 }  // namespace fields

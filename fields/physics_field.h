@@ -66,6 +66,14 @@ public:
     GLuint SpringTexture() const { return spring_[index_].GetTextureID(); }
     GLuint InertiaTexture() const { return inertia_.Texture(); }
 
+    // Copies the displacement (ba) of the newest physics field into a two-channel target of
+    // the same size and format (RG16F, `inertiaDisp`): the same values for a filtered read
+    // of half the bytes, for a main pass that takes nine displacement taps per pixel. The
+    // program builds alongside the frames; false (nothing copied) until it is built, or
+    // when it or the target cannot be made.
+    bool CopyDisplacement(const FieldFrame& frame);
+    GLuint DisplacementTexture() const { return displacement_.GetTextureID(); }
+
     void ReleaseTargets();
     void Release();
 
@@ -77,6 +85,9 @@ private:
     bool MakeBothOutputFramebuffers();
 
     ffglex::FFGLShader program_;
+    ffglex::FFGLShader displacementProgram_;
+    bool displacementFailed_ = false;
+    ffglex::FFGLFBO displacement_;  // RG16F, made on the first copy
     ffglex::FFGLShader bothOutputsProgram_;  // empty when it cannot be made
     ffglex::FFGLShader differencesProgram_;  // the differences pass (empty when it cannot be made)
     ffglex::FFGLShader fromDifferencesProgram_;  // two outputs, reading the differences

@@ -3,7 +3,24 @@
 // acceleration.
 #pragma once
 
+#include <string>
+
 namespace fields {
+
+inline constexpr const char* kTrackedSignalFS = R"(// The signal that is tracked: soft mask with some luma, this frame and the frame that
+// wrote physVTex.
+float sig( vec2 q )
+{
+	vec4 f = texture( fieldTex, q );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+float sigPrev( vec2 q )
+{
+	vec4 v = texture( physVTex, q );
+	return 0.75 * v.b + 0.25 * v.a;
+}
+)";
 
 // Texels nearer an edge than this keep the direct differences (the reading of the
 // differences target is drawn only inside).
@@ -12,7 +29,8 @@ inline constexpr int kPhysicsEdgeMargin = 5;
 // Two draws per frame with the same inputs: stage 0 writes the spring state
 // (spring velocity, soft mask, luma) and stage 1 the field (body velocity, displacement).
 // Velocities are in uv units per second, the displacement in uv units.
-inline constexpr const char* kPhysicsFS = R"(#version 410 core
+inline const std::string& PhysicsFS() {
+    static const std::string text = std::string(R"(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fieldTex;
@@ -30,20 +48,7 @@ uniform float stage;
 uniform sampler2D diffTex;
 #endif
 
-// The signal that is tracked: soft mask with some luma, this frame and the frame that
-// wrote physVTex.
-float sig( vec2 q )
-{
-	vec4 f = texture( fieldTex, q );
-	return 0.75 * f.g + 0.25 * f.a;
-}
-
-float sigPrev( vec2 q )
-{
-	vec4 v = texture( physVTex, q );
-	return 0.75 * v.b + 0.25 * v.a;
-}
-
+)") + kTrackedSignalFS + R"(
 void main()
 {
 	// Spring of about 1.6 Hz with damping ratio 0.35: a visible overshoot.
@@ -123,34 +128,39 @@ void main()
 		fragColor = vec4( vel, D * warm );
 }
 )";
+    return text;
+}
 
 // Once per field texel, at texel centres: the x and y central differences of sig and the
 // time difference sig − sigPrev, for the physics pass to read filtered at its window points.
-inline constexpr const char* kPhysicsDifferencesFS = R"(#version 410 core
+inline const std::string& PhysicsDifferencesFS() {
+    static const std::string text = std::string(R"(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
 uniform vec2 fieldTexel;
 
-float sig( vec2 q )
-{
-	vec4 f = texture( fieldTex, q );
-	return 0.75 * f.g + 0.25 * f.a;
-}
-
-float sigPrev( vec2 q )
-{
-	vec4 v = texture( physVTex, q );
-	return 0.75 * v.b + 0.25 * v.a;
-}
-
+)") + kTrackedSignalFS + R"(
 void main()
 {
 	vec2 e = fieldTexel;
 	fragColor = vec4( sig( uv + vec2( e.x, 0.0 ) ) - sig( uv - vec2( e.x, 0.0 ) ),
 	                  sig( uv + vec2( 0.0, e.y ) ) - sig( uv - vec2( 0.0, e.y ) ),
 	                  sig( uv ) - sigPrev( uv ), 0.0 );
+}
+)";
+    return text;
+}
+
+// The displacement of a physics field texel, alone: x = ba.x, y = ba.y, bit for bit.
+inline constexpr const char* kDisplacementCopyFS = R"(#version 410 core
+out vec4 fragColor;
+uniform sampler2D physTex;
+
+void main()
+{
+	fragColor = vec4( texelFetch( physTex, ivec2( gl_FragCoord.xy ), 0 ).ba, 0.0, 1.0 );
 }
 )";
 

@@ -32,6 +32,7 @@ enum MainUnit : GLuint {
     kUnitMotionField = 3,
     kUnitPhysField = 5,
     kUnitRevealField = 6,
+    kUnitDisplacement = 14,
     kUnitInertiaField = 15,
 };
 
@@ -196,6 +197,7 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
     const float maskAmin = es > 0.001f ? float(1.0 - smoothKeep) : 1.f;
 
     inertiaFilterRan = false;
+    displacementCopied = false;
     {
         ffglex::ScopedViewport keepViewport;
         maskField.Run(ff, maskMode, lumaKey, maskAmin);
@@ -204,6 +206,8 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
         const float inertia = ParamOr("Inertia", 1.f);
         physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths,
                          !faithfulPaths && !faithfulPhysics);
+        // The main-pass variants read the displacement from this copy.
+        displacementCopied = !faithfulPaths && physicsField.CopyDisplacement(ff);
         if (bigOutput && inertia > 0.f && physicsField.HasInertiaTarget()) {
             physicsField.RunInertiaFilter(ff, float(hostViewport[3]) / float(std::max(1, hostViewport[2])));
             inertiaFilterRan = true;
@@ -304,6 +308,10 @@ void FXBase::DrawMainPass() {
     }
     BindTexture(kUnitPhysField, physicsField.Texture());
     shader.Set("physField", int(kUnitPhysField));
+    if (displacementCopied) {
+        BindTexture(kUnitDisplacement, physicsField.DisplacementTexture());
+        shader.Set("inertiaDisp", int(kUnitDisplacement));
+    }
     const bool revealBound = motionRevealEnabled && revealField.HasTargets();
     if (revealBound) {
         BindTexture(kUnitRevealField, revealField.Texture());
@@ -336,6 +344,7 @@ void FXBase::DrawMainPass() {
 
     UnbindServiceInputs();
     BindTexture(kUnitInertiaField, 0);
+    BindTexture(kUnitDisplacement, 0);
     BindTexture(kUnitRevealField, 0);
     BindTexture(kUnitPhysField, 0);
     BindTexture(kUnitMotionField, 0);

@@ -222,6 +222,7 @@ private:
     bool scaledUsedThisFrame = false;
     bool debrisUsedThisFrame = false;
     bool inertiaFilterRan = false;
+    bool displacementCopied = false;  // the physics field's displacement copy is this frame's
     bool revealRanThisFrame = false;  // the reveal field holds this frame's result
 
     // Performance log of this instance.

@@ -8,6 +8,7 @@
 void FXBase::UseFaithfulPathsForTesting(bool on) {
     faithfulPaths = on;
     debris.UseFaithfulRenderForTesting(on);
+    revealField.UseOnePass(on);
 }
 
 framework::MainFeatures FXBase::MainFeaturesNow(bool inertiaPre, bool revealRan) const {
@@ -44,7 +45,9 @@ void FXBase::StartLikelyMainVariants(bool bigOutputExpected) {
 
 ffglex::FFGLShader& FXBase::BindMainProgram() {
     ffglex::FFGLShader* chosen = &shader;
-    if (!faithfulPaths) {
+    // Variants read the displacement from its copy: without this frame's copy the full
+    // program draws.
+    if (!faithfulPaths && displacementCopied) {
         ffglex::FFGLShader* variant =
             mainVariants.Get(MainFeaturesNow(inertiaFilterRan, revealRanThisFrame), ffglqs::kEffectVertexShader,
                              [this](const std::string& code) { return CreateFragmentShader(code); });

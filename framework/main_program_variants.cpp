@@ -35,7 +35,10 @@ std::string MainVariantCode(const std::string& composedCode, const CompositionSw
     variant.genericInertia = active.inertia;
     variant.make3D = active.make3D;
     variant.motionReveal = active.reveal;
-    std::string code = SwitchLines(variant) + composedCode.substr(lines.size());
+    // Variants also take the lean forms (FX_LEAN): the studio and volume reliefs without
+    // the work whose result goes unused, and the displacement read from its two-channel
+    // copy. The same bytes, fewer reads; the frame binds the copy (see BindMainProgram).
+    std::string code = SwitchLines(variant) + "\n#define FX_LEAN 1" + composedCode.substr(lines.size());
 
     // With inertia compiled in, its source is fixed: the wrapper's test of fxInertiaPre then
     // folds away together with the path not taken.

@@ -17,7 +17,13 @@ uniform sampler2D motionField;
 vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, vec2(0.0), vec2(1.0))); }
 uniform sampler2D physField;
 vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, vec2(0.0), vec2(1.0))).rg; }
+#ifdef FX_LEAN
+// The main-pass variants read the displacement from its two-channel copy: the same values.
+uniform sampler2D inertiaDisp;
+vec2 inertiaD(vec2 p) { return texture(inertiaDisp, clamp(p, vec2(0.0), vec2(1.0))).rg; }
+#else
 vec2 inertiaD(vec2 p) { return texture(physField, clamp(p, vec2(0.0), vec2(1.0))).ba; }
+#endif
 uniform sampler2D stateTex;
 uniform vec2 stateTexel;
 uniform float stateDt;

@@ -327,6 +327,24 @@ TEST_F(PhysicsFieldTest, StepFromDifferencesMatchesTheDirectStep) {
     fast.Release();
 }
 
+// The main-pass variants read the displacement from its two-channel copy: every texel
+// must carry the physics field's ba bit for bit.
+TEST_F(PhysicsFieldTest, DisplacementCopyCarriesTheDisplacementBitForBit) {
+    for (int i = 0; i < 12; ++i) Step(12.0f + 2.0f * float(i), 10.0f + 1.5f * float(i));
+    ASSERT_TRUE(physics.CopyDisplacement(frame));
+    const Field phys = Phys();
+    const Field copy = fieldtest::Read(physics.DisplacementTexture());
+    ASSERT_EQ(copy.width, phys.width);
+    ASSERT_EQ(copy.height, phys.height);
+    EXPECT_GT(phys.MaxAbs(2), 0.001f) << "the spring must swing";
+    EXPECT_GT(phys.MaxAbs(3), 0.001f) << "the spring must swing";
+    for (int y = 0; y < phys.height; ++y)
+        for (int x = 0; x < phys.width; ++x) {
+            ASSERT_EQ(copy.At(x, y, 0), phys.At(x, y, 2)) << x << "," << y;
+            ASSERT_EQ(copy.At(x, y, 1), phys.At(x, y, 3)) << x << "," << y;
+        }
+}
+
 TEST_F(PhysicsFieldTest, LeavesGlStateCleanAndReleasesEverything) {
     Step(20.0f, 16.0f);  // makes the fixture's input texture before the snapshot
     fields::PhysicsField own;
@@ -341,6 +359,8 @@ TEST_F(PhysicsFieldTest, LeavesGlStateCleanAndReleasesEverything) {
         EXPECT_TRUE(own.ReadDifferencesLastRun());
         probe.Check();
         ASSERT_TRUE(own.RunInertiaFilter(frame, 1.0f));
+        probe.Check();
+        ASSERT_TRUE(own.CopyDisplacement(frame));
         probe.Check();
     }
     own.Release();

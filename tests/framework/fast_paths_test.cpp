@@ -50,6 +50,13 @@ std::vector<ClipCase> Cases() {
         // The debris reads the motion field; its picture target is drawn without a clear.
         {"debris", 64, 36, 10, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 2.f}}, {}},
         {"debris at half scale", 64, 36, 8, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 9.f}, {"Render_Scale", 3.f}}, {}},
+        // At a full HD size too: the two-pass reveal reads each pixel's test where the
+        // one-pass form samples its neighbours, so the positions must land on the same
+        // texels across a wide texture; the lean studio relief skips its rim tube, tint
+        // and shadow reads over large areas.
+        {"every feature, 1920x1080", 1920, 1080, 6, kEveryFeature, {}},
+        {"motion reveal, most sensitive, 1920x1080", 1920, 1080, 5,
+         {{"Motion_Mode", 1.f}, {"Motion", 1.f}, {"Motion_Sens", 1.f}}, {}},
         // Above four million render pixels the displacement comes from the per-frame
         // low-pass: the variant that reads only that field.
         {"big output", 2688, 1512, 3, {{"Render_Scale", 1.f}}, {}},
