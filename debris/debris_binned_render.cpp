@@ -94,26 +94,48 @@ std::string MaterialConstants(const MaterialRow& row) {
 }
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
+// The surroundings the lighting reads (five picture reads), from their first line to the
+// end of their last.
+const char kEnvFirst[] = "    vec4 envS = ";
+const char kEnvLast[] = "    vec3 floorCol = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);\n";
+
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
 
 // The faithful render text with its walk over every piece replaced by the tile's set, and
 // the material's shape a constant: a GPU that runs shaders in lock-step pays for every
-// shape's branch when the shape is a uniform, although each piece takes one.
+// shape's branch when the shape is a uniform, although each piece takes one. Only the
+// pieces read the surroundings, so a tile without pieces does not read them: there the
+// pass copies the picture with one read instead of six.
 std::string BinnedRenderText(const MaterialRow& row) {
     std::string text = kDebrisRenderFS;
     const std::size_t samplers = text.find(kMaterialUniforms);
+    const std::size_t envFirst = text.find(kEnvFirst);
+    const std::size_t envLast = text.find(kEnvLast);
     const std::size_t loop = text.find(kLoop);
     const std::size_t loopEnd = text.find(kLoopEnd);
-    if (samplers == std::string::npos || loop == std::string::npos || loopEnd == std::string::npos || loopEnd < loop)
+    if (samplers == std::string::npos || envFirst == std::string::npos || envLast == std::string::npos ||
+        envLast < envFirst || loop == std::string::npos || loop < envLast || loopEnd == std::string::npos ||
+        loopEnd < loop)
         return std::string();
+    const std::size_t envEnd = envLast + sizeof(kEnvLast) - 1;
+    std::string env = text.substr(envFirst, envEnd - envFirst);
+    env = ReplaceFirst(ReplaceFirst(env, "vec3 env = ", "env = "), "vec3 floorCol = ", "floorCol = ");
     text.replace(loopEnd, sizeof(kLoopEnd) - 1, "    }\n    }\n    }\n\n    vec4 gB");
     text.replace(loop, sizeof(kLoop) - 1,
                  "    uvec4 bins = texelFetch(binTex, (ivec2(gl_FragCoord.xy) - ivec2(binOrigin)) / 16, 0);\n"
+                 "    if (bins.x != 0u || bins.y != 0u || bins.z != 0u) {\n" +
+                     env +
+                 "    }\n"
                  "    for (int word = 0; word < 3; ++word) {\n"
                  "    uint bits = word == 0 ? bins.x : (word == 1 ? bins.y : bins.z);\n"
                  "    while (bits != 0u) {\n"
                  "    int i = word * 32 + findLSB(bits);\n"
                  "    bits &= bits - 1u;\n"
                  "    {\n");
+    text.replace(envFirst, envEnd - envFirst, "    vec3 env = vec3(0.0);\n    vec3 floorCol = vec3(0.0);\n");
     text.replace(samplers, sizeof(kMaterialUniforms) - 1,
                  MaterialConstants(row) + "uniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
     return text;
