@@ -12,7 +12,14 @@
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
 #include "bench/reference_passes.h"
+#include "debris/debris_render_fs.h"
+#include "ffgl/fbo.h"
 #include "ffgl/parallel_compile.h"
+#include "ffgl/scoped_bindings.h"
+#include "ffgl/screen_quad.h"
+#include "ffgl/shader.h"
+#include "fields/reveal_field_fs.h"
+#include "shaders/pass_vertex_shader.h"
 #include "instrumentation/pass_timers.h"
 #include "platform/gl_api.h"
 #include "platform/headless_egl.h"
@@ -46,7 +53,7 @@ double Median(std::vector<double> v) {
 }
 
 // Options of the material parameter ("None", "Auto", "Fragment", ...).
-constexpr float kFragment = 2.f, kWater = 5.f, kSparks = 9.f;
+constexpr float kFragment = 2.f, kWater = 5.f, kGasFire = 7.f, kSparks = 9.f;
 
 enum class Kind { kCopy, kBareGrade, kPlugin };
 
@@ -73,9 +80,10 @@ std::vector<Scenario> Scenarios() {
          {{"Studio_3D", 1.f}, {"Volume_3D", 1.f}, {"Motion_Mode", 1.f}, person}, true},
         // Pieces break off the outline of a moving subject, so the debris runs with the
         // alpha mask ("Person"); compare with "Scope Person" for the debris alone.
-        {"debris Fragment", Kind::kPlugin, {person, {"Material", kFragment}}, false, false, 720},
-        {"debris Water", Kind::kPlugin, {person, {"Material", kWater}}, false, false, 720},
-        {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 720},
+        {"debris Fragment", Kind::kPlugin, {person, {"Material", kFragment}}, false, false, 2160},
+        {"debris Water", Kind::kPlugin, {person, {"Material", kWater}}, false, false, 2160},
+        {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 2160},
+        {"debris Gas Fire", Kind::kPlugin, {person, {"Material", kGasFire}}, false, false, 2160},
         // The same frames without the shortcuts: the figures before them, in the same run.
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
         {"defaults, faithful physics", Kind::kPlugin, {}, true, false, 4320, true},
@@ -150,6 +158,7 @@ private:
     }
 
     void MeasureLifecycle(Report& report, const std::string& label);
+    void MeasureFirstDraws(Report& report);
     void MeasureSize(const SizePlan& plan, Report& report);
     void MeasureStages(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
                        Surfaces& s, double& clock, Report& report);
@@ -242,7 +251,8 @@ void Bench::MeasureStages(const std::vector<Scenario>& scenarios, std::vector<st
     for (size_t k = 0; k < scenarios.size(); ++k) {
         const Scenario& sc = scenarios[k];
         if (sc.kind != Kind::kPlugin || !instances[k]) continue;
-        if (sc.name != "defaults" && sc.name != "every feature" && sc.name != "debris Fragment") continue;
+        if (sc.name != "defaults" && sc.name != "every feature" && sc.name.rfind("debris ", 0) != 0) continue;
+        if (sc.faithful) continue;
         std::vector<std::vector<double>> perStage(instrumentation::kPassCount);
         std::vector<double> wall;
         for (int f = 0; f < frames; ++f) {
@@ -335,7 +345,7 @@ void Bench::MeasureSize(const SizePlan& plan, Report& report) {
                                          std::to_string(plan.height) + " (calling thread, GL driver included)",
                                      Median(cpu[k]), 0.0});
 
-    if (plan.height == 1080 || plan.height == 2160) MeasureStages(scenarios, instances, s, clock, report);
+    if (plan.height == 720 || plan.height == 1080 || plan.height == 2160) MeasureStages(scenarios, instances, s, clock, report);
 }
 
 void Bench::MeasureInstances(Report& report) {
@@ -417,6 +427,59 @@ void Bench::MeasureMemory(Report& report) {
     }
 }
 
+// Whether a driver finishes a program when it says the program is built, or at its first
+// draw: programs are built through the parallel-compilation path until they report
+// ready, then drawn once into a small target (so the draw itself costs little) and again
+// once warm. A comment with the time makes each text new to any program cache.
+void Bench::MeasureFirstDraws(Report& report) {
+    ffglex::FFGLScreenQuad quad;
+    ffglex::FFGLFBO target;
+    if (!quad.Initialise() || !target.Initialise(64, 64)) {
+        quad.Release();
+        target.Release();
+        return;
+    }
+    const std::string unique = "\n// " + std::to_string(Clock::now().time_since_epoch().count()) + "\n";
+    const std::pair<const char*, std::string> programs[] = {
+        {"the one-pass reveal program", fields::RevealOnePassFS()},
+        {"the faithful debris render program", debris::kDebrisRenderFS},
+    };
+    for (const auto& p : programs) {
+        ffglex::FFGLShader program;
+        const auto t0 = Clock::now();
+        if (!program.StartCompile(shaders::kPassVertexShader, p.second + unique)) continue;
+        ffglex::BuildState state;
+        while ((state = program.Build()) == ffglex::BuildState::kPending)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double buildMs = Ms(t0, Clock::now());
+        if (state != ffglex::BuildState::kReady) {
+            program.FreeGLResources();
+            continue;
+        }
+        auto draw = [&] {
+            Finish();
+            const auto start = Clock::now();
+            {
+                ffglex::ScopedFBOBinding binding(target.GetGLID());
+                ffglex::ScopedViewport viewport;
+                glViewport(0, 0, 64, 64);
+                ffglex::ScopedShaderBinding bound(program.GetGLID());
+                quad.Draw();
+            }
+            Finish();
+            return Ms(start, Clock::now());
+        };
+        const double first = draw();
+        std::vector<double> warm;
+        for (int i = 0; i < 5; ++i) warm.push_back(draw());
+        report.events.push_back({std::string("building ") + p.first + " until the driver reports it ready", buildMs, 0.0});
+        report.events.push_back({std::string("first draw of ") + p.first + " once ready, 64x64", first, Median(warm)});
+        program.FreeGLResources();
+    }
+    quad.Release();
+    target.Release();
+}
+
 bool Bench::Run(Report& report) {
     if (!refs_.Initialise()) {
         std::fprintf(stderr, "qori-bench: the reference programs do not compile\n");
@@ -443,6 +506,7 @@ bool Bench::Run(Report& report) {
     MeasureLifecycle(report, " (no parallel compile)");
     ffglex::SetParallelCompileModeForTesting(ffglex::ParallelCompileMode::kDriver);
     MeasureLifecycle(report, "");
+    MeasureFirstDraws(report);
     for (const EventResult& e : report.events)
         std::fprintf(stderr, "  %-60s %9.1f ms (warm %.1f ms)\n", e.name.c_str(), e.ms, e.steadyMs);
 

@@ -34,6 +34,55 @@ std::string Number(double v, int decimals = 3) {
 
 std::string SizeName(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
+// Text a person wrote under this line in BENCHMARKS.md is kept when the file is written
+// again, so that notes on the figures survive a new run.
+const char kKeptNotesMarker[] = "<!-- Notes below this line are kept when make bench rewrites the file. -->";
+
+std::string KeptNotes(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::string();
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string all = text.str();
+    const std::size_t at = all.find(kKeptNotesMarker);
+    return at == std::string::npos ? std::string() : all.substr(at + sizeof(kKeptNotesMarker) - 1);
+}
+
+// The performance goals, each as a ratio of two figures of this run.
+void WriteGoals(std::ostringstream& o, const Report& r) {
+    auto median = [&](const std::string& scenario, int height) -> double {
+        for (const FrameResult& f : r.frames)
+            if (f.scenario == scenario && f.height == height) return f.medianMs;
+        return 0.0;
+    };
+    struct Row {
+        std::string goal;
+        double value;
+        double limit;
+    };
+    std::vector<Row> rows;
+    auto ratio = [&](const std::string& goal, const std::string& a, const std::string& b, int height, double limit) {
+        const double x = median(a, height), y = median(b, height);
+        if (x > 0.0 && y > 0.0) rows.push_back({goal, x / y, limit});
+    };
+    ratio("defaults / bare grade, 1920x1080", "defaults", "bare grade", 1080, 6.0);
+    ratio("defaults / bare grade, 3840x2160", "defaults", "bare grade", 2160, 2.5);
+    ratio("every feature / defaults, 3840x2160", "every feature", "defaults", 2160, 3.0);
+    for (const char* material : {"Fragment", "Water", "Sparks", "Gas Fire"})
+        for (int height : {720, 1080, 2160})
+            ratio(std::string("debris ") + material + " / defaults, " + SizeName(height * 16 / 9, height),
+                  std::string("debris ") + material, "defaults", height, 1.5);
+    for (const EventResult& e : r.events)
+        if (e.name.rfind("longest of 30 frames after ", 0) == 0 && e.steadyMs > 0.0)
+            rows.push_back({e.name.substr(0, e.name.find(',')) + " / a warm frame" + e.name.substr(e.name.find(',')),
+                            e.ms / e.steadyMs, 1.5});
+    if (rows.empty()) return;
+    o << "\n## Goals (ratios of this run's figures)\n\n| goal | ratio | limit | |\n|---|---|---|---|\n";
+    for (const Row& row : rows)
+        o << "| " << row.goal << " | " << Number(row.value, 2) << "× | " << Number(row.limit, 1) << "× | "
+          << (row.value <= row.limit ? "met" : "not met") << " |\n";
+}
+
 }  // namespace
 
 bool WriteJson(const Report& r, const std::string& path) {
@@ -131,6 +180,7 @@ bool WriteMarkdown(const Report& r, const std::string& path) {
         return Number(f.ratioToBareGrade, 2) + "× (" + Number(f.medianMs, 1) + " ms)";
     });
     sizeTable("Frame time: ratio to a plain copy", [](const FrameResult& f) { return Number(f.ratioToCopy, 2) + "×"; });
+    WriteGoals(o, r);
 
     if (!r.stages.empty()) {
         o << "\n## Stages (GPU ms from the pass timers, medians; frame = wall time of the same frames)\n\n"
@@ -171,6 +221,8 @@ bool WriteMarkdown(const Report& r, const std::string& path) {
             o << "| " << m.scenario << " | " << SizeName(m.width, m.height) << " | "
               << Number(m.perInstanceMiB, 1) << " | " << Number(m.sharedPoolMiB, 1) << " |\n";
     }
+    const std::string notes = KeptNotes(path);
+    o << "\n" << kKeptNotesMarker << (notes.empty() ? std::string("\n") : notes);
     std::ofstream file(path);
     file << o.str();
     return bool(file);
