@@ -64,6 +64,14 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPref
     return shader;
 }
 
+// The transform-feedback outputs, named before the link.
+void SetVaryings(GLuint program, const ProgramSources& s) {
+    if (s.varyings.empty()) return;
+    std::vector<const GLchar*> names;
+    for (const auto& v : s.varyings) names.push_back(v.c_str());
+    glTransformFeedbackVaryings(program, GLsizei(names.size()), names.data(), GL_SEPARATE_ATTRIBS);
+}
+
 GLuint CompileAndLink(const ProgramSources& s) {
     GLuint vs = CompileStage(GL_VERTEX_SHADER, s.vertex, "Vertex Shader error: ");
     if (!vs) return 0;
@@ -88,11 +96,7 @@ GLuint CompileAndLink(const ProgramSources& s) {
     glAttachShader(program, vs);
     if (gs) glAttachShader(program, gs);
     if (fs) glAttachShader(program, fs);
-    if (!s.varyings.empty()) {
-        std::vector<const GLchar*> names;
-        for (const auto& v : s.varyings) names.push_back(v.c_str());
-        glTransformFeedbackVaryings(program, GLsizei(names.size()), names.data(), GL_SEPARATE_ATTRIBS);
-    }
+    SetVaryings(program, s);
     glLinkProgram(program);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -150,11 +154,7 @@ GLuint StartCompileAndLink(const ProgramSources& s, GLuint shaders[3]) {
         if (program) glDeleteProgram(program);
         return 0;
     }
-    if (!s.varyings.empty()) {
-        std::vector<const GLchar*> names;
-        for (const auto& v : s.varyings) names.push_back(v.c_str());
-        glTransformFeedbackVaryings(program, GLsizei(names.size()), names.data(), GL_SEPARATE_ATTRIBS);
-    }
+    SetVaryings(program, s);
     glLinkProgram(program);
     return program;
 }

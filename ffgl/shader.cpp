@@ -27,9 +27,10 @@ bool FFGLShader::StartCompile(const std::string& vertexText, const std::string& 
 bool FFGLShader::StartCompile(const ProgramSources& sources) {
     FreeGLResources();
     program_ = AcquireProgramStarted(sources);
-    pending_ = program_ != 0 && ProgramBuild(program_) == BuildState::kPending;
+    const BuildState state = ProgramBuild(program_);
+    pending_ = state == BuildState::kPending;
     // A program that failed at once is no program.
-    if (program_ && !pending_ && ProgramBuild(program_) == BuildState::kFailed) FreeGLResources();
+    if (state == BuildState::kFailed) FreeGLResources();
     return program_ != 0;
 }
 

@@ -73,14 +73,11 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     glGetIntegerv(GL_VIEWPORT, hostViewport);
     instrumentation::perfBeginFrame(perf);
     instrumentation::beginPassTimer(instrumentation::kPassStab);
-    const ffglqs::Param* renderScaleParam = GetParam("Render_Scale");
-    float renderScaleValue = renderScaleParam ? renderScaleParam->GetValue() : 0.f;
-    renderScale = framework::ChooseRenderScale(renderScaleParam ? &renderScaleValue : nullptr, hostViewport[2],
-                                               hostViewport[3]);
+    renderScale = RenderScaleFor(hostViewport[2], hostViewport[3]);
     const framework::RenderSize size = framework::ScaledRenderSize(hostViewport[2], hostViewport[3], renderScale);
     renderWidth = size.width;
     renderHeight = size.height;
-    bigOutput = genericInertia && double(renderWidth) * double(renderHeight) > framework::kBigOutputPixels;
+    bigOutput = BigOutputAt(size);
 
     frameInput = input.Handle;
     frameMaxUV[0] = float(input.Width) / float(input.HardwareWidth);
@@ -111,6 +108,20 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
     return drawn ? FF_SUCCESS : FF_FAIL;
+}
+
+float FXBase::RenderScaleFor(int hostWidth, int hostHeight) const {
+    const ffglqs::Param* param = GetParam("Render_Scale");
+    const float value = param ? param->GetValue() : 0.f;
+    return framework::ChooseRenderScale(param ? &value : nullptr, hostWidth, hostHeight);
+}
+
+framework::RenderSize FXBase::RenderSizeFor(int hostWidth, int hostHeight) const {
+    return framework::ScaledRenderSize(hostWidth, hostHeight, RenderScaleFor(hostWidth, hostHeight));
+}
+
+bool FXBase::BigOutputAt(const framework::RenderSize& size) const {
+    return genericInertia && double(size.width) * double(size.height) > framework::kBigOutputPixels;
 }
 
 bool FXBase::EnsureFieldTargets(int fieldH) {

@@ -5,7 +5,6 @@
 #include "ffgl/effect_shader_texts.h"
 #include "ffgl/parallel_compile.h"
 #include "framework/blit_fs.h"
-#include "framework/render_scale.h"
 #include "framework/common_parameter_groups.h"
 #include "framework/shader_composition.h"
 #include "shaders/pass_vertex_shader.h"
@@ -116,13 +115,7 @@ FFResult FXBase::InitFramework() {
     if (ffglex::ParallelCompileAvailable() && !faithfulPaths) {
         if (motionRevealEnabled) revealField.Compile();
         const FFGLViewportStruct& vp = GetViewport();
-        const ffglqs::Param* scaleParam = GetParam("Render_Scale");
-        float scaleValue = scaleParam ? scaleParam->GetValue() : 0.f;
-        const float scale =
-            framework::ChooseRenderScale(scaleParam ? &scaleValue : nullptr, int(vp.width), int(vp.height));
-        const framework::RenderSize size = framework::ScaledRenderSize(int(vp.width), int(vp.height), scale);
-        StartLikelyMainVariants(genericInertia &&
-                                double(size.width) * double(size.height) > framework::kBigOutputPixels);
+        StartLikelyMainVariants(BigOutputAt(RenderSizeFor(int(vp.width), int(vp.height))));
     }
     return FF_SUCCESS;
 }

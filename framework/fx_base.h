@@ -22,6 +22,7 @@
 #include "fields/reveal_field.h"
 #include "fields/state_pass.h"
 #include "framework/main_program_variants.h"
+#include "framework/render_scale.h"
 #include "ffgl/shared_target_pool.h"
 #include "instrumentation/perf_record.h"
 
@@ -160,6 +161,12 @@ private:
     // With the driver's parallel compilation: starts the variants a show is likely to need,
     // at GL initialisation, so that switching to them later costs no frame a compile.
     void StartLikelyMainVariants(bool bigOutputExpected);
+    // The render scale the Render_Scale parameter chooses for a host viewport of w × h, and
+    // the render size it gives.
+    float RenderScaleFor(int hostWidth, int hostHeight) const;
+    framework::RenderSize RenderSizeFor(int hostWidth, int hostHeight) const;
+    // Whether the per-frame displacement low-pass replaces the per-pixel taps at this size.
+    bool BigOutputAt(const framework::RenderSize& size) const;
     void BlitToHost(GLuint texture);
     bool CompileBlit();
     // Debris (debris_stage.cpp): set-up for the frame's render size, and the step after
