@@ -172,10 +172,12 @@ ffglex::FFGLShader* BinnedRenderPass::RowProgram(int rowIndex) {
 }
 
 ffglex::BuildState BinnedRenderPass::Start(int rowIndex) {
+    // Once the binning program is built this is a look at the row's program only: the
+    // render text is not put together again on every frame.
     bool binFailed = false;
-    const ffglex::BuildState bin = BinnedRenderText(kMaterialTable[0]).empty()
-                                       ? ffglex::BuildState::kFailed
-                                       : fields::StartPassProgram(binProgram_, kBinFS, binFailed);
+    const ffglex::BuildState bin = binProgram_.IsReady()                        ? ffglex::BuildState::kReady
+                                   : BinnedRenderText(kMaterialTable[0]).empty() ? ffglex::BuildState::kFailed
+                                   : fields::StartPassProgram(binProgram_, kBinFS, binFailed);
     if (bin == ffglex::BuildState::kFailed) {
         Release();
         return bin;
