@@ -9,12 +9,14 @@ struct GroupEntry {
 };
 
 // Debris lists its amount and physics with the material; Subject gathers what decides
-// where the keyed body is, Edge_Smooth included, though it is declared among the others.
+// where the keyed body is and how it moves, Edge_Smooth and Inertia included, which are
+// declared just before Scope. Hosts head a group once per run of consecutive parameters,
+// so every group has to be one unbroken run in index order (the indices are frozen).
 constexpr GroupEntry kGroups[] = {
     {"Motion_Mode", "Motion"},   {"Motion", "Motion"},         {"Motion_Sens", "Motion"},
     {"Motion_Decay", "Motion"},  {"Studio_3D", "Studio 3D"},   {"Debris", "Debris"},
     {"Collide", "Debris"},       {"Ground", "Debris"},         {"Material", "Debris"},
-    {"Edge_Smooth", "Subject"},  {"Inertia", "Inertia"},       {"Scope", "Subject"},
+    {"Edge_Smooth", "Subject"},  {"Inertia", "Subject"},       {"Scope", "Subject"},
     {"Mask_Source", "Subject"},  {"Luma_Key", "Subject"},      {"Render_Scale", "Render"},
 };
 

@@ -44,7 +44,7 @@ const std::vector<ExpectedParam>& ExpectedTable() {
          {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
           "Sand Dust", "Digital"}, "Debris"},
         {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}, "Subject"},
-        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.f, 0, 2, {}, "Inertia"},
+        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.f, 0, 2, {}, "Subject"},
         {"Scope", "Scope", FF_TYPE_OPTION, 0.f, 0, 1, {"Full Frame", "Person"}, "Subject"},
         {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.f, 0, 1, {"Alpha (QorAlpha)", "Luma Key"}, "Subject"},
         {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}, "Subject"},
@@ -129,6 +129,22 @@ TEST_F(PluginInterface, ParameterTableAsTheHostSeesIt) {
         EXPECT_EQ(plugin.Group(inst, i), e.group);
     }
     EXPECT_EQ(plugin.Deinstantiate(inst), FF_SUCCESS);
+}
+
+// Hosts head a group once per run of consecutive parameters, so a group that comes back
+// after another one shows twice. Read from the binary, so a parameter added or regrouped
+// later cannot split a group again.
+TEST_F(PluginInterface, EveryGroupIsOneUnbrokenRunInIndexOrder) {
+    std::vector<std::string> runs;
+    for (FFUInt32 i = 0; i < plugin.ParamCount(); ++i) {
+        const std::string group = plugin.Group(nullptr, i);
+        if (runs.empty() || runs.back() != group) runs.push_back(group);
+    }
+    for (size_t a = 0; a < runs.size(); ++a)
+        for (size_t b = a + 1; b < runs.size(); ++b)
+            EXPECT_NE(runs[a], runs[b]) << "group \"" << runs[a] << "\" is split into runs " << a << " and " << b;
+    const std::vector<std::string> expected = {"Grade", "Motion", "Studio 3D", "Debris", "Subject", "Render"};
+    EXPECT_EQ(runs, expected);
 }
 
 TEST_F(PluginInterface, GroupTextIsCutToTheHostsLengthWithoutATerminator) {
