@@ -1,5 +1,7 @@
 #include "ffgl/parallel_compile.h"
 
+#include "ffgl/frame_clock.h"
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -23,6 +25,7 @@ std::vector<ContextAnswer>& Answers() {
 }
 
 ParallelCompileMode gMode = ParallelCompileMode::kDriver;
+ProgramWaitMode gWaitMode = ProgramWaitMode::kFollowClock;
 
 bool ExtensionListed() {
     if (!glGetStringi) return false;
@@ -69,6 +72,22 @@ bool CompileFinished(GLuint program) {
     return done != GL_FALSE;
 }
 
+bool FramesWaitForPrograms() {
+    switch (gWaitMode) {
+        case ProgramWaitMode::kWait: return true;
+        case ProgramWaitMode::kNoWait: return false;
+        case ProgramWaitMode::kFollowClock: break;
+    }
+    return ffglqs::FrameClock::DemoClockEnabled();
+}
+
 void SetParallelCompileModeForTesting(ParallelCompileMode mode) { gMode = mode; }
+
+void SetProgramWaitModeForTesting(ProgramWaitMode mode) { gWaitMode = mode; }
+
+void ForgetParallelCompileAnswersForTesting() {
+    std::lock_guard<std::mutex> lock(AnswersMutex());
+    Answers().clear();
+}
 
 }  // namespace ffglex

@@ -19,9 +19,26 @@ bool ParallelCompileAvailable();
 // waits.
 bool CompileFinished(GLuint program);
 
+// Whether frames wait for the programs whose lateness would change the picture (the
+// reveal field, the debris), so that the bytes of a render do not depend on how fast the
+// driver compiles. True under the host clock (FX_DEMO_CLOCK), the mode of reproducible
+// renders that ffgl-render sets; a live host runs on the wall clock and never waits.
+// Programs that draw the same bytes late or early (main-pass variants, copies) are never
+// waited for.
+bool FramesWaitForPrograms();
+
 // For tests: pretend the extension is missing, or that started compiles stay unfinished
 // until the mode returns to kDriver.
 enum class ParallelCompileMode { kDriver, kAbsent, kHoldUnfinished };
 void SetParallelCompileModeForTesting(ParallelCompileMode mode);
+
+// For tests: whether frames wait for their programs, whatever the clock (kFollowClock
+// returns to the rule above).
+enum class ProgramWaitMode { kFollowClock, kWait, kNoWait };
+void SetProgramWaitModeForTesting(ProgramWaitMode mode);
+
+// For tests: forget what each context answered about the extension, so that the next
+// question reads the extension list again.
+void ForgetParallelCompileAnswersForTesting();
 
 }  // namespace ffglex

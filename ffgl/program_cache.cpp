@@ -21,6 +21,8 @@ struct Entry {
     GLuint shaders[3] = {0, 0, 0};
 };
 
+thread_local bool tWaitForPrograms = false;
+
 std::mutex& RegistryMutex() {
     static std::mutex m;
     return m;
@@ -247,6 +249,12 @@ GLuint AcquireProgramStarted(const ProgramSources& sources) {
     return Registry().back().program;
 }
 
+ScopedWaitForPrograms::ScopedWaitForPrograms(bool wait) : previous_(tWaitForPrograms) {
+    tWaitForPrograms = wait || previous_;
+}
+
+ScopedWaitForPrograms::~ScopedWaitForPrograms() { tWaitForPrograms = previous_; }
+
 BuildState ProgramBuild(GLuint program) {
     if (!program) return BuildState::kFailed;
     const void* context = platform::CurrentGLContext();
@@ -254,7 +262,7 @@ BuildState ProgramBuild(GLuint program) {
     for (Entry& e : Registry()) {
         if (e.program != program || e.context != context) continue;
         if (e.pending) {
-            if (!CompileFinished(e.program)) return BuildState::kPending;
+            if (!tWaitForPrograms && !CompileFinished(e.program)) return BuildState::kPending;
             Complete(e);
         }
         return e.failed ? BuildState::kFailed : BuildState::kReady;

@@ -37,7 +37,22 @@ GLuint AcquireProgramStarted(const ProgramSources& sources);
 
 enum class BuildState { kReady, kPending, kFailed };
 
-// The state of an acquired program, without waiting on the driver. A pending program that
+// While one of these lives on the calling thread with `wait` true, ProgramBuild waits for
+// a pending program (reads its outcome, which blocks in the driver until it is done)
+// instead of answering kPending. For frames that must not depend on the compile speed.
+class ScopedWaitForPrograms {
+public:
+    explicit ScopedWaitForPrograms(bool wait);
+    ~ScopedWaitForPrograms();
+    ScopedWaitForPrograms(const ScopedWaitForPrograms&) = delete;
+    ScopedWaitForPrograms& operator=(const ScopedWaitForPrograms&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The state of an acquired program, without waiting on the driver (unless a
+// ScopedWaitForPrograms asks for it). A pending program that
 // has finished is completed here: its status is read, a failure written to the debug
 // output as AcquireProgram does, and its shaders are deleted. A failed program stays
 // registered (and answers kFailed) until its holders release it. Unknown programs answer

@@ -32,7 +32,8 @@ public:
     bool StartCompile(const std::string& vertexText, const std::string& fragmentText);
     bool StartCompile(const ProgramSources& sources);
 
-    // Where a started program stands, never waiting on the driver. A program that failed
+    // Where a started program stands, never waiting on the driver (unless a
+    // ScopedWaitForPrograms on this thread asks for it). A program that failed
     // is freed here (the object is then empty and answers kFailed once; afterwards an
     // empty object answers kFailed too). Compile's programs answer kReady.
     BuildState Build();

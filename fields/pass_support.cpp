@@ -40,7 +40,9 @@ ScopedPassTextures::~ScopedPassTextures() {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void ClearTarget(const ffglex::FFGLFBO& target) {
+void ClearTarget(const ffglex::FFGLFBO& target) { ClearTarget(target, 0.f, 0.f, 0.f, 0.f); }
+
+void ClearTarget(const ffglex::FFGLFBO& target, float r, float g, float b, float a) {
     if (target.GetGLID() == 0) return;
     GLfloat clearColour[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
@@ -48,7 +50,7 @@ void ClearTarget(const ffglex::FFGLFBO& target) {
         ffglex::ScopedFBOBinding binding(target.GetGLID());
         ffglex::ScopedViewport viewport;
         glViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
-        glClearColor(0, 0, 0, 0);
+        glClearColor(r, g, b, a);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);

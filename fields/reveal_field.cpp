@@ -17,6 +17,10 @@ bool RevealField::Compile() {
     return moved == ffglex::BuildState::kReady && count == ffglex::BuildState::kReady;
 }
 
+bool RevealField::IsStarted() const {
+    return onePass_ ? program_.GetGLID() != 0 : movedProgram_.GetGLID() != 0 && countProgram_.GetGLID() != 0;
+}
+
 bool RevealField::IsCompiled() const {
     return onePass_ ? program_.IsReady() : movedProgram_.IsReady() && countProgram_.IsReady();
 }
@@ -35,9 +39,19 @@ bool RevealField::Allocate(int width, int height) {
     return true;
 }
 
+bool RevealField::HoldWarmUp() {
+    if (!warm_.Done()) {
+        ClearTarget(targets_.Other(), 0.f, 0.f, 0.f, 1.f);  // what the trail writes while warming up
+        targets_.Flip();
+        warm_.Advance();
+    }
+    return true;
+}
+
 bool RevealField::Run(const ffglex::FFGLScreenQuad& quad, GLuint curTex, GLuint prevTex, int w, int h,
                       float motionSens, float motionDecay, float frameDt, bool stabWarmDone) {
-    if (!IsCompiled() || !HasTargets() || w <= 0 || h <= 0) return false;
+    if (!HasTargets() || w <= 0 || h <= 0) return false;
+    if (!IsCompiled()) return compileFailed_ || !IsStarted() ? false : HoldWarmUp();
     const float thr = 0.14f - 0.11f * motionSens;
     const float decay = MotionDecayFactor(motionDecay, frameDt);
     const float warm = warm_.Done() && stabWarmDone ? 1.0f : 0.0f;

@@ -3,10 +3,11 @@
 // positions.
 //
 // Frame pipeline use (stage "stab", after the edge stabilisation):
-//   Compile() on first use (and each frame until IsCompiled()); it remembers a failure and does not retry until Release().
-//   When the stabilised input is reallocated: ReleaseTargets(). When reveal is on and
-//   !HasTargets(): Allocate(w, h) at the stabilised-input size. RestartWarmUp() when
-//   reveal switches on. Then, when IsCompiled() && HasTargets():
+//   Compile() on first use (and each frame until IsCompiled()); it remembers a failure and
+//   does not retry until Release(). When the stabilised input is reallocated:
+//   ReleaseTargets(). When reveal is on, the program has not failed and !HasTargets():
+//   Allocate(w, h) at the stabilised-input size. RestartWarmUp() when reveal switches on.
+//   Then, when HasTargets() (the program built, or still building):
 //   Run(quad, stab.Texture(), stab.PreviousTexture(), w, h, sens, decay, frameDt,
 //       stab.Warm() < 1)
 //   and bind Texture() as the reveal field. Release() at GL teardown.
@@ -35,6 +36,8 @@ public:
     bool Compile();
     bool IsCompiled() const;
     bool CompileFailed() const { return compileFailed_; }
+    // Started: built, or still being built.
+    bool IsStarted() const;
 
     // Releases and makes both targets (RGBA8, w × h, cleared to 0) and, for two passes, the
     // R8 target of the per-pixel tests, and restarts the warm-up; on failure all are
@@ -50,7 +53,14 @@ public:
     // advances the warm-up. motionSens and
     // motionDecay are the Motion_Sens and Motion_Decay values; raw motion stays 0 while
     // this pass or the edge stabilisation (stabWarmDone false) is warming up. Does nothing
-    // and answers false without program or targets.
+    // and answers false without targets, or when the program failed or was never started.
+    //
+    // While the program is still being built (the driver's parallel compilation) the field
+    // holds what the pass writes in its warm-up, where nothing has moved yet: the warm-up
+    // runs go by as they would with the program, and once they are over the field stays
+    // empty until the program is built. A program built within the warm-up so gives the
+    // field, and the picture, of one compiled at once; the main pass meanwhile shows the
+    // reveal's warm-up picture, never the full effect. Answers true then.
     bool Run(const ffglex::FFGLScreenQuad& quad, GLuint curTex, GLuint prevTex, int w, int h,
              float motionSens, float motionDecay, float frameDt, bool stabWarmDone);
 
@@ -61,6 +71,8 @@ public:
     void Release();
 
 private:
+    bool HoldWarmUp();
+
     bool onePass_ = false;
     ffglex::FFGLShader program_;       // one pass
     ffglex::FFGLShader movedProgram_;  // two passes: the per-pixel tests

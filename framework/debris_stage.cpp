@@ -2,7 +2,13 @@
 // with the debris switched on, and the step after the main pass.
 #include "framework/fx_base.h"
 
+#include "ffgl/parallel_compile.h"
+
 bool FXBase::prepareDebris(int width, int height, int materialRow) {
+    // The simulation starts on the first frame that has every program. Where frames must
+    // not depend on the compile speed (reproducible renders) that is the frame that first
+    // asks, as with a compile in the frame.
+    ffglex::ScopedWaitForPrograms wait(ffglex::FramesWaitForPrograms());
     return debris.Prepare(width, height, materialRow);
 }
 

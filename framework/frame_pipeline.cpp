@@ -11,6 +11,7 @@
 // before anything is drawn into its framebuffer, which is drawn with the host's state.
 #include "framework/fx_base.h"
 
+#include "ffgl/parallel_compile.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
 #include "fields/frame_rate.h"
@@ -173,10 +174,14 @@ void FXBase::RunStabStage(const FFGLTextureStruct& input, float es, double smoot
     if (!stabilisation.HasTargets()) return;
 
     bool runReveal = false;
-    // Until its program is built the frame shows without reveal, as when it cannot be built.
-    if (reveal && !revealField.IsCompiled() && !revealProgramFailed && !revealField.Compile())
-        revealProgramFailed = revealField.CompileFailed();
-    if (reveal && revealField.IsCompiled()) {
+    // A program that cannot be built leaves the frame without reveal. One that is still
+    // being built holds the reveal in its warm-up picture (see RevealField::Run), unless
+    // the frame must not depend on the compile speed: then it is waited for.
+    if (reveal && !revealField.IsCompiled() && !revealProgramFailed) {
+        ffglex::ScopedWaitForPrograms wait(ffglex::FramesWaitForPrograms());
+        if (!revealField.Compile()) revealProgramFailed = revealField.CompileFailed();
+    }
+    if (reveal && !revealProgramFailed) {
         if (!revealField.HasTargets() && revealField.Allocate(w, h)) revealField.RestartWarmUp();
         runReveal = revealField.HasTargets();
     }

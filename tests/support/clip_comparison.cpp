@@ -128,6 +128,57 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
     return result;
 }
 
+std::vector<std::vector<unsigned char>> RenderClip(const PluginLibrary& plugin, int width, int height, int frames,
+                                                  const std::vector<Setting>& settings,
+                                                  const std::vector<ClipEvent>& events, int firstMovingFrame,
+                                                  const std::function<void(int, FFInstanceID)>& beforeFrame) {
+    EXPECT_TRUE(kDemoClockSet && ffglqs::FrameClock::DemoClockEnabled());
+    std::vector<std::vector<unsigned char>> out;
+    FFInstanceID inst = plugin.Instantiate(FFUInt32(width), FFUInt32(height));
+    EXPECT_NE(inst, nullptr);
+    if (!inst) return out;
+    for (const Setting& s : settings) plugin.SetParamByName(inst, s.first, s.second);
+    HostTarget target(width, height);
+    bool failed = false;
+    for (int frame = 0; frame < frames && !failed; ++frame) {
+        for (const ClipEvent& e : events)
+            if (e.frame == frame)
+                for (const Setting& s : e.settings) plugin.SetParamByName(inst, s.first, s.second);
+        if (beforeFrame) beforeFrame(frame, inst);
+        HostTexture input(width, height, MovingFigure(width, height, std::max(0, frame - firstMovingFrame)));
+        target.Bind();
+        target.Clear(0, 0, 0, 0);
+        plugin.SetTime(inst, frame / 30.0);
+        failed = plugin.Process(inst, &input.Record(), target.Fbo()) != FF_SUCCESS;
+        out.push_back(target.ReadBytes());
+    }
+    plugin.Deinstantiate(inst);
+    EXPECT_FALSE(failed) << "a frame failed";
+    if (failed) out.clear();
+    return out;
+}
+
+FrameDifference CompareFrames(const std::vector<std::vector<unsigned char>>& a,
+                              const std::vector<std::vector<unsigned char>>& b) {
+    FrameDifference d;
+    EXPECT_EQ(a.size(), b.size());
+    for (size_t f = 0; f < a.size() && f < b.size(); ++f) {
+        EXPECT_EQ(a[f].size(), b[f].size());
+        bool differs = false;
+        for (size_t i = 0; i < a[f].size() && i < b[f].size(); ++i) {
+            const int diff = std::abs(int(a[f][i]) - int(b[f][i]));
+            if (diff == 0) continue;
+            differs = true;
+            ++d.differingBytes;
+            d.largestByteDifference = std::max(d.largestByteDifference, diff);
+        }
+        if (!differs) continue;
+        ++d.differentFrames;
+        if (d.firstDifferentFrame < 0) d.firstDifferentFrame = int(f);
+    }
+    return d;
+}
+
 PhysicsPathComparison ComparePhysicsPaths(const PluginLibrary& plugin, int width, int height, int frames,
                                           const std::vector<Setting>& settings) {
     PhysicsPathComparison result;

@@ -45,6 +45,26 @@ ClipComparison CompareFaithfulAndFast(
     const std::vector<ClipEvent>& events = {},
     const std::function<void(int frame, FFInstanceID faithful, FFInstanceID fast)>& beforeFrame = nullptr);
 
+// The host framebuffer bytes of every frame of the clip through one instance taking the
+// usual paths, with `settings` at the start and `events` before their frames. The figure
+// stands still in its frame-0 pose until `firstMovingFrame`, then moves as in the clip.
+// `beforeFrame` runs before each frame; the instance is made inside, so a compile mode set
+// before the call applies to its GL initialisation too. Empty when a frame failed.
+std::vector<std::vector<unsigned char>> RenderClip(
+    const PluginLibrary& plugin, int width, int height, int frames, const std::vector<Setting>& settings,
+    const std::vector<ClipEvent>& events = {}, int firstMovingFrame = 0,
+    const std::function<void(int frame, FFInstanceID instance)>& beforeFrame = nullptr);
+
+// The frames of two renders that differ, and by how much.
+struct FrameDifference {
+    int firstDifferentFrame = -1;  // −1 when every frame is identical
+    int differentFrames = 0;
+    long differingBytes = 0;
+    int largestByteDifference = 0;
+};
+FrameDifference CompareFrames(const std::vector<std::vector<unsigned char>>& a,
+                              const std::vector<std::vector<unsigned char>>& b);
+
 // The physics shortcut changes float rounding, and the spring and the debris amplify any
 // difference, so it is compared by what a viewer sees rather than bit for bit.
 struct PhysicsPathComparison {
