@@ -106,8 +106,8 @@ macos_dir="$work/macos/$macos_top"
 ./scripts/check-so.sh "$linux_dir/QoriCindervale.so" >/dev/null
 ./scripts/check-dll.sh "$windows_dir/QoriCindervale.dll" >/dev/null
 ./scripts/check-macos.sh "$macos_dir/QoriCindervale.bundle" "$version"
-python3 scripts/dist_archive.py list --modes "$dist/$mac_name" |
-  grep -qx "755 $macos_top/QoriCindervale.bundle/Contents/MacOS/QoriCindervale" ||
+python3 scripts/dist_archive.py list --modes "$dist/$mac_name" >"$work/modes"
+grep -qx "755 $macos_top/QoriCindervale.bundle/Contents/MacOS/QoriCindervale" "$work/modes" ||
   fail "$mac_name: the bundle's executable is not stored as executable (0755)"
 for f in QoriCindervale.so ffgl-render; do
   if readelf -d "$linux_dir/$f" | grep -E 'R(UN)?PATH'; then fail "$f looks for libraries in a fixed folder"; fi
