@@ -15,7 +15,7 @@ file(WRITE "${runtime_dir}/stub.c" "int fx_runtime_stub;\n")
 message(STATUS "Zig's C++ runtime for ${FX_ZIG_TARGET} (built once into ${FX_ZIG_CACHE_DIR}; minutes the first time)")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${FX_ZIG_ENVIRONMENT}
-          "${FX_ZIG}" build-lib -target ${FX_ZIG_TARGET} -O ReleaseFast -dynamic -lc++ --verbose-link
+          "${FX_ZIG}" build-lib -target ${FX_ZIG_TARGET} -O ReleaseFast -fstrip -fno-omit-frame-pointer -dynamic -lc++ --verbose-link
           --name stub stub.c -femit-bin=${runtime_dir}/libstub.dylib
   WORKING_DIRECTORY "${runtime_dir}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -38,8 +38,10 @@ set(CMAKE_C_COMPILER "${FX_ZIG}" cc -target ${FX_ZIG_TARGET})
 set(CMAKE_CXX_COMPILER "${FX_ZIG}" c++ -target ${FX_ZIG_TARGET})
 # Zig compiles with debug information unless told not to, and a Mach-O link records the
 # path of every object that has some: the release binary is to name no build path.
-set(CMAKE_C_FLAGS_INIT "-g0")
-set(CMAKE_CXX_FLAGS_INIT "-g0")
+# Frame pointers stay, as Apple's arm64 calling convention requires and its tools expect on
+# x86_64 too; they also let every function's unwind information take the compact form.
+set(CMAKE_C_FLAGS_INIT "-g0 -fno-omit-frame-pointer")
+set(CMAKE_CXX_FLAGS_INIT "-g0 -fno-omit-frame-pointer")
 set(FX_ZIG_ENVIRONMENT ZIG_GLOBAL_CACHE_DIR=${FX_ZIG_CACHE_DIR} ZIG_LOCAL_CACHE_DIR=${FX_ZIG_CACHE_DIR})
 set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${FX_ZIG_ENVIRONMENT})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${FX_ZIG_ENVIRONMENT})
