@@ -106,6 +106,9 @@ macos_dir="$work/macos/$macos_top"
 ./scripts/check-so.sh "$linux_dir/QoriCindervale.so" >/dev/null
 ./scripts/check-dll.sh "$windows_dir/QoriCindervale.dll" >/dev/null
 ./scripts/check-macos.sh "$macos_dir/QoriCindervale.bundle" "$version"
+# The minimum macOS that check-macos.sh found in each slice is the one the package states.
+macos_min=$(sed -n 's/^set(FX_MACOS_MIN_VERSION \([0-9.]*\)).*/\1/p' cmake/zig-macos.cmake)
+grep -q "macOS $macos_min or later" "$macos_dir/README.txt" || fail "$macos_top: README.txt does not state macOS $macos_min"
 python3 scripts/dist_archive.py list --modes "$dist/$mac_name" >"$work/modes"
 grep -qx "755 $macos_top/QoriCindervale.bundle/Contents/MacOS/QoriCindervale" "$work/modes" ||
   fail "$mac_name: the bundle's executable is not stored as executable (0755)"
