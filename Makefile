@@ -1,7 +1,8 @@
-# Front door: make build | demo | test | windows | test-windows | dist | gallery | bench |
-# test-sanitize | fuzz | soak | clean
+# Front door: make build | demo | test | windows | macos | test-windows | dist | gallery |
+# bench | test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
+MAC_DIR     := build-mac
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -11,7 +12,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_SEED   ?= 0
 FUZZ_RUNS   ?=
 
-.PHONY: all deps build windows dist test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
+.PHONY: all deps build windows macos dist test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -32,11 +33,21 @@ windows: deps
 	cmake --build $(WIN_DIR) -j $(JOBS)
 	./scripts/check-dll.sh $(WIN_DIR)/QoriCindervale.dll
 
-# The release packages in dist/: the Windows zip, the Linux tar.gz and SHA256SUMS, named
-# after VERSION and the same bytes for the same commit (scripts/make-dist.sh).
-dist: deps $(BUILD_DIR)/CMakeCache.txt windows
+# The macOS bundle build-mac/QoriCindervale.bundle, universal (x86_64 + arm64), cross-built
+# with Zig's compiler and libc++ and linked by lld; the check fails the build when the
+# architectures, exports, libraries, minimum macOS, signatures or Info.plist are wrong
+# (scripts/build-macos.sh, scripts/check-macos.sh). The first build makes Zig's libc++ for
+# both targets into build-mac/zig-cache/ (about two minutes of CPU); later builds reuse it.
+macos:
+	./scripts/install-deps.sh macos
+	./scripts/build-macos.sh $(MAC_DIR) $(JOBS)
+
+# The release packages in dist/: the Windows zip, the Linux tar.gz, the macOS zip and
+# SHA256SUMS, named after VERSION and the same bytes for the same commit
+# (scripts/make-dist.sh).
+dist: deps $(BUILD_DIR)/CMakeCache.txt windows macos
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QoriCindervale ffgl-render
-	./scripts/make-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
+	./scripts/make-dist.sh $(BUILD_DIR) $(WIN_DIR) $(MAC_DIR) dist
 
 # What CI runs: the Linux tests, the Windows suite, the pixel suites on zink, the release
 # packages unpacked on their own (scripts/check-dist.sh), then the sanitizer suite, about a
@@ -46,7 +57,7 @@ test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
 	$(MAKE) test-zink
-	$(MAKE) dist && ./scripts/check-dist.sh $(BUILD_DIR) $(WIN_DIR) dist
+	$(MAKE) dist && ./scripts/check-dist.sh $(BUILD_DIR) $(WIN_DIR) $(MAC_DIR) dist
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
 	$(MAKE) soak-short
@@ -97,4 +108,4 @@ soak-short: build
 	$(SOAK_ENV) $(BUILD_DIR)/tests/soak --instances 16 --frames 120 --checkpoint 40
 
 clean:
-	rm -rf $(BUILD_DIR) $(WIN_DIR) $(SAN_DIR) $(FUZZ_DIR) out dist
+	rm -rf $(BUILD_DIR) $(WIN_DIR) $(MAC_DIR) $(SAN_DIR) $(FUZZ_DIR) out dist

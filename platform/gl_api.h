@@ -3,7 +3,9 @@
 // No system GL header is included: the constants and function types we use are
 // declared here, and every function (OpenGL 1.1 ones included) is reached through a
 // pointer that the loader fills at run time from whatever API made the current context
-// (EGL or GLX on Linux, WGL on Windows). Code calls GL by its usual names; the names are
+// (EGL or GLX on Linux, WGL on Windows, the OpenGL framework on macOS, whose newest context
+// is 4.1 core: every function below must be in platform/gl41_core.cpp's table, which the
+// tests hold these lists against). Code calls GL by its usual names; the names are
 // macros for the loaded pointers, so nothing here clashes with a GL library that a host
 // or a test program links.
 #pragma once

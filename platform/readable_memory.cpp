@@ -2,6 +2,12 @@
 
 #include <cstdint>
 
+// Linux probes through raw system calls; other POSIX systems (macOS) through plain write
+// and read. The tests build the plain form on Linux too, with FX_PORTABLE_PAGE_PROBE.
+#if !defined(_WIN32) && defined(__linux__) && !defined(FX_PORTABLE_PAGE_PROBE)
+#define FX_RAW_PAGE_PROBE 1
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -9,8 +15,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(FX_RAW_PAGE_PROBE)
+#include <sys/syscall.h>
+#endif
 #endif
 
 namespace platform {
@@ -44,8 +52,11 @@ const DWORD kReadable = PAGE_READONLY | PAGE_EXECUTE_READ | kWritable;
 // answers EFAULT instead of faulting: a byte written from an address proves it readable,
 // a byte read back into the same address proves it writable and leaves it unchanged.
 // Mapped-but-inaccessible pages (PROT_NONE guards, read-only data) fail these probes,
-// where a test of the mapping alone would accept them. Raw system calls keep sanitizer
-// interceptors from judging addresses the probe exists to reject.
+// where a test of the mapping alone would accept them. On Linux, raw system calls keep
+// sanitizer interceptors from judging addresses the probe exists to reject; macOS offers
+// no supported raw system call, and its write and read answer EFAULT the same way. The
+// pipe does not block in either direction, so a probe that fails half-way leaves no
+// reader or writer waiting.
 class PageProbe {
 public:
     static PageProbe& Instance() {
@@ -71,7 +82,25 @@ public:
 
 private:
     PageProbe() {
+#if defined(FX_RAW_PAGE_PROBE)
         if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+#else
+        // No pipe2 here: the flags are set one end at a time, and a pipe that refuses them
+        // is not used, since a blocking probe could hang the host.
+        if (pipe(fds_) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        for (int fd : fds_) {
+            const int status = fcntl(fd, F_GETFL);
+            if (status < 0 || fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+                close(fds_[0]);
+                close(fds_[1]);
+                fds_[0] = fds_[1] = -1;
+                return;
+            }
+        }
+#endif
     }
 
     static std::uintptr_t PageSize() {
@@ -92,13 +121,21 @@ private:
 
     long RawWrite(const char* from) {
         long n;
+#if defined(FX_RAW_PAGE_PROBE)
         do n = syscall(SYS_write, fds_[1], from, 1); while (n < 0 && errno == EINTR);
+#else
+        do n = long(write(fds_[1], from, 1)); while (n < 0 && errno == EINTR);
+#endif
         return n;
     }
 
     long RawRead(char* into) {
         long n;
+#if defined(FX_RAW_PAGE_PROBE)
         do n = syscall(SYS_read, fds_[0], into, 1); while (n < 0 && errno == EINTR);
+#else
+        do n = long(read(fds_[0], into, 1)); while (n < 0 && errno == EINTR);
+#endif
         return n;
     }
 

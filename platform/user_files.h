@@ -15,8 +15,9 @@ namespace platform {
 char PathSeparator();
 
 // The user's documents folder as the system names it: the shell's personal folder on
-// Windows; on other systems the XDG documents folder, or $HOME/Documents. UTF-8, without
-// a trailing separator; empty when it cannot be found or is not a usable base folder.
+// Windows; on Linux the XDG documents folder, or $HOME/Documents; on macOS
+// $HOME/Documents. UTF-8, without a trailing separator; empty when it cannot be found or
+// is not a usable base folder.
 std::string SystemDocumentsFolder();
 
 // The value of an environment variable, as UTF-8. False when the variable is absent.

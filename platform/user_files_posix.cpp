@@ -1,8 +1,9 @@
-// User folders and log files on Linux and other POSIX systems.
-//
-// The documents folder is the XDG one, as named in the user's user-dirs.dirs (or by
-// $XDG_DOCUMENTS_DIR), else $HOME/Documents. Paths are bytes, taken as UTF-8.
+// User folders and log files on Linux, macOS and other POSIX systems. Paths are bytes,
+// taken as UTF-8. Where the documents folder is differs: documents_folder_xdg.cpp (Linux)
+// and documents_folder_macos.cpp.
 #include "platform/user_files.h"
+
+#include "platform/home_folder_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,72 +17,7 @@
 namespace platform {
 namespace {
 
-constexpr size_t kMaxConfigBytes = 64 * 1024;  // user-dirs.dirs is a few lines
-
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// Reads a small regular file; false for anything else (a FIFO must not block the host).
-bool ReadSmallFile(const std::string& path, std::string* text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxConfigBytes;
-    if (ok) {
-        text->resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < text->size()) {
-            const ssize_t n = read(fd, &(*text)[done], text->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        text->resize(done);
-    }
-    close(fd);
-    return ok;
-}
-
-// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a shell assignment of "$HOME/..." or
-// of an absolute path. The last assignment wins, as when the file is sourced.
-std::string DocumentsFromUserDirs(const std::string& text, const std::string& home) {
-    static const std::string kKey = "XDG_DOCUMENTS_DIR=";
-    std::string found;
-    size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        size_t p = lineStart;
-        while (p < lineEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
-        if (text.compare(p, kKey.size(), kKey) == 0) {
-            p += kKey.size();
-            std::string value;
-            const bool quoted = p < lineEnd && text[p] == '"';
-            if (quoted) ++p;
-            for (; p < lineEnd; ++p) {
-                const char c = text[p];
-                if (quoted && c == '"') break;
-                if (!quoted && (c == ' ' || c == '\t' || c == '#')) break;
-                if (c == '\\' && p + 1 < lineEnd) {
-                    value.push_back(text[++p]);
-                    continue;
-                }
-                value.push_back(c);
-            }
-            if (value == "$HOME" || value.compare(0, 6, "$HOME/") == 0) {
-                found = home.empty() ? std::string() : home + value.substr(5);
-            } else if (!value.empty() && value[0] == '/') {
-                found = value;
-            }
-        }
-        lineStart = lineEnd + 1;
-    }
-    return found;
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 }  // namespace
 
@@ -109,25 +45,16 @@ bool IsUsableBaseFolder(const std::string& path) {
     return true;
 }
 
-std::string SystemDocumentsFolder() {
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string UsableHomeFolder() {
     std::string home;
-    if (!EnvironmentValue("HOME", &home) || !IsUsableBaseFolder(home)) home.clear();
+    if (!EnvironmentValue("HOME", &home) || !IsUsableBaseFolder(home)) return std::string();
     home = WithoutTrailingSlashes(home);
-    if (home == "/") home.clear();  // "$HOME/x" would otherwise read "//x"
-
-    std::string configHome;
-    if (!EnvironmentValue("XDG_CONFIG_HOME", &configHome) || !IsUsableBaseFolder(configHome))
-        configHome = home.empty() ? std::string() : home + "/.config";
-
-    std::string documents;
-    std::string userDirs;
-    if (!configHome.empty() && ReadSmallFile(WithoutTrailingSlashes(configHome) + "/user-dirs.dirs", &userDirs))
-        documents = DocumentsFromUserDirs(userDirs, home);
-    if (documents.empty() && !EnvironmentValue("XDG_DOCUMENTS_DIR", &documents)) documents.clear();
-    if (documents.empty() && !home.empty()) documents = home + "/Documents";
-
-    documents = WithoutTrailingSlashes(documents);
-    return IsUsableBaseFolder(documents) ? documents : std::string();
+    return home == "/" ? std::string() : home;  // "$HOME/x" would otherwise read "//x"
 }
 
 bool PathExists(const std::string& path) {

@@ -8,6 +8,11 @@ order, with the time EPOCH (seconds since 1970, UTC), owner 0 and mode 0755 for
 executables or 0644 for the rest. Nothing of the machine that packs them (user names,
 umask, file times, order on disk, the archive's own name) reaches the archive. Folders
 have no entries of their own; unpacking makes them.
+
+    dist_archive.py list [--modes] ARCHIVE
+
+Prints the entry names of a .zip or .tar.gz in the order the archive stores them, one a
+line; with --modes each name follows its permission bits in octal ("755 NAME").
 """
 import gzip
 import io
@@ -66,7 +71,23 @@ def write_tar_gz(archive, files, epoch):
         z.write(data.getvalue())
 
 
+def stored_entries(archive):
+    """(permission bits, name) of each entry, in the archive's own order."""
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            return [((info.external_attr >> 16) & 0o7777, info.filename) for info in z.infolist()]
+    with tarfile.open(archive, "r:gz") as t:
+        return [(member.mode & 0o7777, member.name) for member in t.getmembers()]
+
+
 def main():
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "list":
+        modes = sys.argv[2] == "--modes"
+        if len(sys.argv) != (4 if modes else 3):
+            sys.exit(__doc__)
+        for mode, name in stored_entries(sys.argv[-1]):
+            print(f"{mode:o} {name}" if modes else name)
+        return
     if len(sys.argv) != 5 or sys.argv[1] not in ("zip", "tar.gz"):
         sys.exit(__doc__)
     kind, archive, stage, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
