@@ -104,6 +104,10 @@ void Instance::UseFaithfulPhysics() {
     if (auto* fx = dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id_))) fx->UseFaithfulPhysicsForTesting(true);
 }
 
+const FXBase* Instance::Framework() const {
+    return dynamic_cast<const FXBase*>(static_cast<const CFFGLPlugin*>(id_));
+}
+
 bool Instance::Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);

@@ -159,7 +159,8 @@ ffglex::BuildState BinnedRenderPass::StartRow(int rowIndex) {
     if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return ffglex::BuildState::kFailed;
     ffglex::FFGLShader& program = renderPrograms_[rowIndex];
     if (program.IsReady()) return ffglex::BuildState::kReady;
-    const std::string text = program.GetGLID() ? std::string() : BinnedRenderText(kMaterialTable[rowIndex]);
+    std::string text = program.GetGLID() ? std::string() : BinnedRenderText(kMaterialTable[rowIndex]);
+    if (transform_ && !text.empty()) text = transform_(text);
     if (!program.GetGLID() && text.empty()) {
         rowFailed_[rowIndex] = true;
         return ffglex::BuildState::kFailed;
