@@ -392,7 +392,7 @@ void Bench::MeasureDebrisWork(const std::vector<Scenario>& scenarios,
             r.frames += 1;
             r.visited += c.visited;
             r.reached += c.reached;
-            r.shaded += c.reached;
+            r.shaded += c.shaded;
             r.visible += c.visible;
         }
         if (r.frames == 0) continue;

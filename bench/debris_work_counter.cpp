@@ -42,7 +42,44 @@ std::string CountingText(const std::string& renderText) {
     return t;
 }
 
+// The layered pass's piece program with the same counters; every fragment it shades
+// counts one shaded pair. The counts go to the front layer (alpha 0, so they add).
+std::string LayeredCountingText(const std::string& pieceText) {
+    std::string t = pieceText;
+    t = Insert(t, "void main()\n{\n", "    float pairsReached = 0.0;\n    float pairsVisible = 0.0;\n");
+    t = Insert(t, "        if (life <= 0.0 || !(sz0 > 0.0)) continue;  // dead, or nothing to draw\n",
+               "        pairsReached += 1.0;\n");
+    t = Insert(t, "        if (m <= 0.001) continue;\n", "        pairsVisible += 1.0;\n");
+    t = Insert(t,
+               "    frontOut = front;\n    backOut = back;\n"
+               "    glowBackOut = vec4(glowB, 0.0);\n    glowFrontOut = vec4(glowF, 0.0);\n",
+               "    frontOut = vec4(1.0, pairsVisible, pairsReached, 0.0);\n    backOut = vec4(0.0);\n"
+               "    glowBackOut = vec4(0.0);\n    glowFrontOut = vec4(0.0);\n",
+               true);
+    return t;
+}
+
 }  // namespace
+
+bool DebrisWorkCounter::CountLayered(const debris::RenderInputs& in, int row, int width, int height,
+                                     double& shaded) {
+    layered_.TransformPieceText(LayeredCountingText);
+    if (!layered_.Compile(row)) return false;
+    std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);
+    {
+        ffglex::ScopedOffscreenState offscreen;
+        ffglex::ScopedFBOBinding binding(counts_.GetGLID());
+        ffglex::ScopedViewport viewport;
+        glViewport(0, 0, width, height);
+        const GLint drawn[4] = {0, 0, width, height};
+        if (!layered_.Run(quad_, in, row, drawn)) return false;
+        ffglex::ScopedFBOBinding layers(layered_.Layers().Framebuffer());
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    shaded = 0.0;
+    for (std::size_t i = 0; i < texels.size(); i += 4) shaded += texels[i];
+    return true;
+}
 
 bool DebrisWorkCounter::Prepare(int width, int height) {
     if (failed_) return false;
@@ -95,12 +132,16 @@ PairCounts DebrisWorkCounter::Count(const FXBase& fx, int row, int width, int he
         counts.reached += texels[i + 1];
         counts.visible += texels[i + 2];
     }
+    counts.layered = system.LayeredRenderUsedLast();
+    counts.shaded = counts.reached;
+    if (counts.layered && !CountLayered(in, row, width, height, counts.shaded)) return counts;
     counts.ok = true;
     return counts;
 }
 
 void DebrisWorkCounter::Release() {
     binned_.Release();
+    layered_.Release();
     quad_.Release();
     counts_.Release();
 }

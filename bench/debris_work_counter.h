@@ -10,6 +10,7 @@
 #pragma once
 
 #include "debris/debris_binned_render.h"
+#include "debris/debris_layered_render.h"
 #include "ffgl/fbo.h"
 #include "ffgl/screen_quad.h"
 
@@ -23,6 +24,8 @@ struct PairCounts {
     double visited = 0.0;  // pairs the binned pass's loop walks (its tile's set)
     double reached = 0.0;  // pairs that pass the reach test: the faithful pass shades these
     double visible = 0.0;  // pairs whose final coverage exceeds 0.001
+    double shaded = 0.0;   // pairs the instance's render path shaded (reached for the binned pass)
+    bool layered = false;  // the instance drew with the layered pass
     bool ok = false;       // false when the counting programs could not be run
 };
 
@@ -36,7 +39,10 @@ public:
 private:
     bool Prepare(int width, int height);
 
+    bool CountLayered(const debris::RenderInputs& in, int row, int width, int height, double& shaded);
+
     debris::BinnedRenderPass binned_;  // builds the instrumented row programs
+    debris::LayeredRenderPass layered_;  // builds the instrumented piece programs
     ffglex::FFGLScreenQuad quad_;
     ffglex::FFGLFBO counts_;  // RGBA32F at the output size
     bool failed_ = false;
