@@ -63,7 +63,10 @@ std::string LayeredCountingText(const std::string& pieceText) {
 
 bool DebrisWorkCounter::CountLayered(const debris::RenderInputs& in, int row, int width, int height,
                                      double& shaded) {
-    layered_.TransformPieceText(LayeredCountingText);
+    // The composite's copy writes the front layer as it is: the counts.
+    layered_.TransformTexts(LayeredCountingText, [](const std::string& t) {
+        return Insert(t, "    fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(o.a)), o.a);\n", "    fragColor = front;\n", true);
+    });
     if (!layered_.Compile(row)) return false;
     std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);
     {
@@ -73,7 +76,6 @@ bool DebrisWorkCounter::CountLayered(const debris::RenderInputs& in, int row, in
         glViewport(0, 0, width, height);
         const GLint drawn[4] = {0, 0, width, height};
         if (!layered_.Run(quad_, in, row, drawn)) return false;
-        ffglex::ScopedFBOBinding layers(layered_.Layers().Framebuffer());
         glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
     }
     shaded = 0.0;

@@ -1,6 +1,6 @@
 #include "debris/debris_layered_texts.h"
 
-#include "debris/debris_piece_bound_vs.h"
+#include "debris/debris_piece_bound_fs.h"
 #include "debris/debris_render_fs.h"
 #include "debris/material_glsl.h"
 
@@ -66,10 +66,67 @@ FaithfulParts Cut() {
 // body runs once inside a loop that a `continue` leaves.
 std::string OnePieceText(const std::string& declarations, const std::string& outputs, const std::string& setup,
                          const std::string& body, const std::string& write) {
-    return std::string(kVersion) + "uniform vec2 layerSize;  // pixels of the layers\nflat in int piece;\nvec2 uv;\n" +
-           outputs + declarations + kMainOpen + "    uv = gl_FragCoord.xy / layerSize;\n" + setup +
+    return std::string(kVersion) +
+           "uniform vec2 layerSize;   // pixels of the output\n"
+           "uniform vec2 bandOffset;  // where the target's first pixel lies in the output\n"
+           "flat in int piece;\nvec2 uv;\n" +
+           outputs + declarations + kMainOpen + "    uv = (gl_FragCoord.xy + bandOffset) / layerSize;\n" + setup +
            "    int i = piece;\n    do {\n" + body + "    } while (false);\n" + write + kMainClose;
 }
+
+// Places the corners of each piece's polygon from the bounds pass (an octagon as six
+// triangles fanned from its first corner, or a fan of 16 triangles about the centre); a
+// piece with nothing to draw puts every corner on one point outside the frame.
+const char kPieceVS[] = R"(#version 410 core
+uniform sampler2D boundsTex;  // 96 x 6, from the bounds pass
+uniform float aspect;
+
+flat out int piece;
+
+const int CORNERS = 48;  // sixteen triangles
+const int SECTORS = 16;
+const float SECTOR = 6.28318531 / 16.0;
+
+// Octagon {|x| <= 1, |y| <= 1, |x| + |y| <= c}, 1 <= c <= 2, corner v = 0 … 7.
+vec2 octagonCorner(int v, float c)
+{
+    float k = c - 1.0;
+    vec2 corners[8] = vec2[8](vec2(1.0, -k), vec2(1.0, k), vec2(k, 1.0), vec2(-k, 1.0),
+                              vec2(-1.0, k), vec2(-1.0, -k), vec2(-k, -1.0), vec2(k, -1.0));
+    return corners[v];
+}
+
+void main()
+{
+    int i = gl_VertexID / CORNERS;
+    int k = gl_VertexID - i * CORNERS;
+    int tri = k / 3;
+    int c3 = k - tri * 3;
+    piece = i;
+    vec4 b0 = texelFetch(boundsTex, ivec2(i, 0), 0);
+    vec4 b1 = texelFetch(boundsTex, ivec2(i, 1), 0);
+    vec2 clip = vec2(-2.0);
+    if (b1.w > 2.5) {
+        int corner = c3 == 0 ? -1 : (tri + c3 - 1) % SECTORS;
+        vec2 o = vec2(0.0);
+        if (corner >= 0) {
+            vec4 r = texelFetch(boundsTex, ivec2(i, 2 + corner / 4), 0);
+            int c = corner - (corner / 4) * 4;
+            float radius = c == 0 ? r.x : (c == 1 ? r.y : (c == 2 ? r.z : r.w));
+            float a = float(corner) * SECTOR;
+            o = vec2(cos(a), sin(a)) * radius;
+        }
+        vec2 P = b0.xy + b0.zw * o.x + b1.xy * o.y;
+        clip = vec2(P.x / aspect, P.y) * 2.0 - 1.0;
+    } else if (b1.w > 0.5 && tri < 6) {
+        int corner = c3 == 0 ? 0 : tri + c3;
+        vec2 o = octagonCorner(corner, b1.w > 1.5 ? 2.0 : b1.z);
+        vec2 P = b0.xy + b0.zw * o.x + b1.xy * o.y;
+        clip = b1.w > 1.5 ? o * 1.01 : vec2(P.x / aspect, P.y) * 2.0 - 1.0;
+    }
+    gl_Position = vec4(clip, 0.0, 1.0);
+}
+)";
 
 const char kShadowVS[] = R"(#version 410 core
 uniform sampler2D s0Tex;
@@ -129,9 +186,11 @@ LayerSet LayersOf(const MaterialRow& row) {
     return set;
 }
 
-std::string PieceVertexText(const MaterialRow& row) {
-    return std::string(kVersion) + MaterialConstants(row) + kPieceBoundVS;
+std::string BoundsFragmentText(const MaterialRow& row) {
+    return std::string(kVersion) + MaterialConstants(row) + kPieceBoundFS;
 }
+
+std::string PieceVertexText() { return kPieceVS; }
 
 std::string PieceFragmentText(const MaterialRow& row) {
     const FaithfulParts p = Cut();
@@ -171,15 +230,17 @@ std::string CompositeFragmentText(LayerSet layers) {
            "uniform sampler2D glowFrontTex;\n"
            "uniform sampler2D shadowTex;     // the floor shadow over the bottom rows\n"
            "uniform vec2 layerOrigin;        // the viewport's corner\n"
+           "uniform float bandStart;         // the output row of the layers' first row\n"
            "uniform float stripRows;\n"
            "in vec2 uv;\nout vec4 fragColor;\n"
            "const bool BODY = " + body + ";\nconst bool GLOW = " + glow + ";\n" + kMainOpen +
            "    vec4 f = texture(fxTex, uv);\n"
            "    ivec2 px = ivec2(gl_FragCoord.xy - layerOrigin);\n"
-           "    vec4 front = BODY ? texelFetch(frontTex, px, 0) : vec4(0.0);\n"
-           "    vec4 back = BODY ? texelFetch(backTex, px, 0) : vec4(0.0);\n"
-           "    vec3 glowB = GLOW ? texelFetch(glowBackTex, px, 0).rgb : vec3(0.0);\n"
-           "    vec3 glowF = GLOW ? texelFetch(glowFrontTex, px, 0).rgb : vec3(0.0);\n"
+           "    ivec2 lp = px - ivec2(0, int(bandStart));\n"
+           "    vec4 front = BODY ? texelFetch(frontTex, lp, 0) : vec4(0.0);\n"
+           "    vec4 back = BODY ? texelFetch(backTex, lp, 0) : vec4(0.0);\n"
+           "    vec3 glowB = GLOW ? texelFetch(glowBackTex, lp, 0).rgb : vec3(0.0);\n"
+           "    vec3 glowF = GLOW ? texelFetch(glowFrontTex, lp, 0).rgb : vec3(0.0);\n"
            "    int rows = int(stripRows);\n"
            "    float floorShadow = px.y < rows ? texelFetch(shadowTex, ivec2(px.x, min(px.y, rows - 1)), 0).r : 0.0;\n\n" +
            p.composite + kMainClose;

@@ -1,10 +1,11 @@
 // The programs of the layered debris render, cut from the faithful render text so that a
 // piece is shaped, lit and layered by the very same lines:
 //
-// - piece: the vertex shader draws each living piece as one octagon around the pixels it
-//   can cover (debris_piece_bound_vs.h); the fragment shader is the faithful pass's
-//   per-pixel set-up and its loop body for that one piece (without the contact shadow),
-//   and writes the piece's contribution to the front, back and glow layers;
+// - bounds: one octagon per piece around the pixels it can cover (debris_piece_bound_fs.h);
+// - piece: the vertex shader places each living piece's octagon; the fragment shader is
+//   the faithful pass's per-pixel set-up and its loop body for that one piece (without the
+//   contact shadow), and writes the piece's contribution to the front, back and glow
+//   layers;
 // - shadow: one quad per piece over the floor strip; the fragment shader is the start of
 //   the loop body with its contact shadow, written as the piece's shadow at the pixel;
 // - composite: the picture and the layers through the faithful pass's last steps.
@@ -26,7 +27,8 @@ namespace debris {
 LayerSet LayersOf(const MaterialRow& row);
 
 // Empty strings when the faithful text no longer has the lines the programs are cut at.
-std::string PieceVertexText(const MaterialRow& row);
+std::string BoundsFragmentText(const MaterialRow& row);
+std::string PieceVertexText();
 std::string PieceFragmentText(const MaterialRow& row);
 std::string ShadowVertexText();
 std::string ShadowFragmentText();

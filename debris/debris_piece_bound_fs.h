@@ -1,6 +1,12 @@
-// Vertex shader of the layered debris render's piece draw: every living piece becomes one
-// convex octagon (six triangles, eighteen vertices) around the pixels where its final
-// coverage m can exceed 0.001; the fragment shader then shades the piece there only.
+// The layered debris render's bounds pass: for every piece (one fragment per piece and
+// row of a 96 × 6 float target) one polygon around the pixels where its final coverage m
+// can exceed 0.001; the piece draw then shades the piece there only. The polygon is an
+// octagon, or for a star-shaped region a fan of 16 triangles about the piece's centre.
+//
+// Row 0 holds the centre and the first axis (in P space), row 1 the second axis, the
+// octagon's cut c (the octagon is {|x| <= 1, |y| <= 1, |x| + |y| <= c} in the axes) and what
+// to draw: 0 nothing, 1 the octagon, 2 the whole frame, 3 the fan; rows 2 … 5 the fan's 16
+// corner radii (corner k at the angle 2 pi k / 16, in the axes).
 //
 // The bound follows the render shader's formulas for the piece. Coverage is the shape's
 // own coverage (its region: a hard edge for the fragment, polygon, leaf, drop, spark's
@@ -10,48 +16,42 @@
 //   m <= G * (shape + 0.35 * endB * blob),  G = the piece's own factors,
 // the piece is drawn where G * shape can exceed half the cut or G * 0.35 * endB * blob can
 // (outside a hard edge the shape is 0 and the blob alone may take the whole cut). The cuts
-// carry a further 10 % and the octagon 2 % and two pixels, so that the vertex shader's
-// arithmetic never leaves out a pixel the render formula would draw.
+// carry a further 10 % and the polygon half a percent and a quarter of a pixel, so that
+// this pass's arithmetic never leaves out a pixel the render formula would draw (where a
+// soft edge is sampled, a pixel left out has coverage at the cut already).
 //
 // The region is built in the frame in which the shape is defined (the piece's turned frame,
 // its direction of travel, or the picture's axes), then carried through the motion-blur
 // stretch, the flutter offset or the quantisation grid into the picture. Where the reach
 // of the render formula (a disc around the piece) is smaller, its octagon is drawn instead.
 // A piece that is dead, of no size or whose factors make every pixel fall below the cut
-// draws nothing; one whose state is not finite covers the frame, as the render formula
-// would visit it at every pixel.
+// draws nothing; one whose state is not finite covers the frame.
 //
 // The material constants (mLife, mStretch, …, mShape) are written in front of this text.
 #pragma once
 
 namespace debris {
 
-inline constexpr const char* kPieceBoundVS = R"(
+inline constexpr const char* kPieceBoundFS = R"(
+in vec2 uv;
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
 uniform float aspect;
 uniform float lastDt;
-uniform vec2 layerSize;  // pixels of the layers
+uniform vec2 layerSize;  // pixels of the output
 
-flat out int piece;
+out vec4 bound;
 
 const float DCAM = 2.0;
-const int CORNERS = 18;         // six triangles fanned from the octagon's first corner
 const float CUT = 0.001;        // the render formula's coverage cut
 const float SAFE = 0.9;         // share of the cut the bound works to
-const float GROW = 1.02;        // relative widening of the region
+const float GROW = 1.005;       // relative widening of the region
 const float ROOT2 = 1.41421356;
-
-// Octagon {|x| <= 1, |y| <= 1, |x| + |y| <= c}, 1 <= c <= 2, corner v = 0 … 7.
-vec2 octagonCorner(int v, float c)
-{
-    float k = c - 1.0;
-    vec2 corners[8] = vec2[8](vec2(1.0, -k), vec2(1.0, k), vec2(k, 1.0), vec2(-k, 1.0),
-                              vec2(-1.0, k), vec2(-1.0, -k), vec2(-k, -1.0), vec2(k, -1.0));
-    return corners[v];
-}
+const int SECTORS = 16;         // a fan's triangles
+const float SECTOR = 6.28318531 / 16.0;
+const int SAMPLES = 8;          // edge samples per sector of a hard edge
 
 // Half-width along the unit direction d of an ellipse with semi-axes a (along u) and b
 // (along v).
@@ -73,14 +73,56 @@ bool finite(float v)
     return !isnan(v) && !isinf(v);
 }
 
+// The fragment's edge at the angle th of lf (m > 0 inside it only).
+float fragmentEdge(float th, float ph)
+{
+    return 0.72 + 0.14 * sin(th * 3.0 + ph) + 0.08 * sin(th * 5.0 + ph * 1.7);
+}
+
+// The cut polygon's edge at the angle th of lf: 0.82 rp with the render formula's rp.
+float polygonEdge(float th, float ph, float nn)
+{
+    return 0.82 * cos(3.14159 / nn) / cos(mod(th + ph, 6.28318 / nn) - 3.14159 / nn);
+}
+
+// Largest edge of the polygon between the angles a and b: at either end or, where a corner
+// lies between them, the corner's 0.82.
+float polygonSectorMax(float a, float b, float ph, float nn)
+{
+    float w = 6.28318 / nn;
+    bool corner = floor((b + ph) / w) != floor((a + ph) / w);
+    return corner ? 0.82 * 1.001 : max(polygonEdge(a, ph, nn), polygonEdge(b, ph, nn)) * 1.001;
+}
+
+// The cloud's coverage with the end-of-life blob along the unit direction d of l at r:
+// 0.32 / grow^2 times its three lobes, plus 0.35 endB times the blob of |lf|.
+float cloudAlong(vec2 d, float r, vec2 o1, vec2 o2, float grow, float endB, float fore)
+{
+    vec2 p = d * r;
+    float lobes = exp(-dot(p, p) * 2.2) + 0.7 * exp(-dot(p - o1, p - o1) * 3.0)
+                + 0.6 * exp(-dot(p - o2, p - o2) * 3.5);
+    vec2 lf = vec2(p.x / fore, p.y);
+    return 0.32 * lobes / (grow * grow) + 0.2975 * endB * exp(-dot(lf, lf) * 1.6);
+}
+
+// The outermost r <= rmax along d at which the cloud reaches level. Beyond the last lobe's
+// nearest approach to the ray every term falls with r, so one crossing remains there.
+float cloudEdge(vec2 d, float rmax, float level, vec2 o1, vec2 o2, float grow, float endB, float fore)
+{
+    float lo = max(0.0, max(dot(d, o1), dot(d, o2)));
+    if (lo >= rmax || cloudAlong(d, lo, o1, o2, grow, endB, fore) < level) return min(lo, rmax);
+    float hi = rmax;
+    for (int k = 0; k < 14; ++k) {
+        float mid = 0.5 * (lo + hi);
+        if (cloudAlong(d, mid, o1, o2, grow, endB, fore) >= level) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
 void main()
 {
-    int i = gl_VertexID / CORNERS;
-    int k = gl_VertexID - i * CORNERS;
-    int tri = k / 3;
-    int c3 = k - tri * 3;
-    int corner = c3 == 0 ? 0 : tri + c3;
-    piece = i;
+    int i = int(gl_FragCoord.x);
 
     vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
     vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
@@ -204,10 +246,10 @@ void main()
     }
     cut = clamp(cut, 1.0, 2.0);
 
-    // Widened by 2 % and two pixels (in the piece's units).
+    // Widened by half a percent and a quarter of a pixel (in the piece's units).
     float pixel = max(aspect / layerSize.x, 1.0 / layerSize.y);
-    Ru = Ru * GROW + 2.0 * pixel / sz;
-    Rv = Rv * GROW + 2.0 * pixel / sz;
+    Ru = Ru * GROW + 0.25 * pixel / sz;
+    Rv = Rv * GROW + 0.25 * pixel / sz;
 
     // Into the picture: dp = sz * ((mid + x Ru) u + y Rv v); the motion blur divided the
     // component along the travel by 1 + blurLen (not for drops and sparks), so the picture
@@ -227,26 +269,89 @@ void main()
     }
     vec2 centre = base + M;
 
-    // The reach's octagon when it is the smaller.
-    float reach = ext * 1.001 + 2.0 * pixel;
     float ownArea = abs(A.x * B.y - A.y * B.x) * (4.0 - 2.0 * (2.0 - cut) * (2.0 - cut));
+
+    // The fragment, the polygon and the cloud are star-shaped about the piece's centre: a
+    // fan of triangles follows their edge sector by sector, in lf (the fragment and the
+    // polygon) or in l (the cloud). A corner between two sectors lies out at the larger of
+    // their edges over cos(half a sector), so each triangle holds its sector's part.
+    float radii[SECTORS];
+    bool fan = mShape == 0 || mShape == 1 || mShape == 4;
+    vec2 col0 = vec2(0.0);
+    vec2 col1 = vec2(0.0);
+    float fanArea = 0.0;
+    if (fan) {
+        float lfScale = mShape == 4 ? 1.0 : fore;
+        float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
+        float rot = age * (0.6 + 0.4 * fract(ph));
+        vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
+        vec2 o2 = vec2(cos(ph * 1.7 - rot), sin(ph * 1.7 - rot)) * 0.4;
+        float cloudLevel = CUT * SAFE / G;
+        float sectorMax[SECTORS];
+        for (int k = 0; k < SECTORS; ++k) {
+            float a = float(k) * SECTOR;
+            float edge = 0.0;
+            if (mShape == 0) {
+                for (int j = 0; j <= SAMPLES; ++j) edge = max(edge, fragmentEdge(a + SECTOR * float(j) / float(SAMPLES), ph));
+                edge += 0.82 * 0.5 * SECTOR / float(SAMPLES);  // the edge's slope is at most 0.82
+                edge = max(edge, rb);
+            } else if (mShape == 1) {
+                edge = max(polygonSectorMax(a, a + SECTOR, ph, nn), rb);
+            } else {
+                // A soft edge: a pixel the samples miss has coverage at the cut already.
+                float rmax = max(Ru, Rv);
+                for (int j = 0; j <= 2; ++j) {
+                    float th = a + SECTOR * 0.5 * float(j);
+                    edge = max(edge, cloudEdge(vec2(cos(th), sin(th)), rmax, cloudLevel, o1, o2, grow, endB, fore));
+                }
+                edge *= 1.03;
+            }
+            sectorMax[k] = edge;
+        }
+        for (int k = 0; k < SECTORS; ++k) {
+            float edge = max(sectorMax[k == 0 ? SECTORS - 1 : k - 1], sectorMax[k]);
+            radii[k] = edge / cos(SECTOR * 0.5) * GROW + 0.25 * pixel / (sz * lfScale);
+        }
+        col0 = sz * lfScale * ul;
+        col1 = sz * vl;
+        if (mQuant <= 0.5 && spd > 1e-4) {
+            vec2 e = vP / spd;
+            col0 += e * dot(col0, e) * blurLen;
+            col1 += e * dot(col1, e) * blurLen;
+        }
+        for (int k = 0; k < SECTORS; ++k) fanArea += radii[k] * radii[k == SECTORS - 1 ? 0 : k + 1];
+        fanArea *= 0.5 * sin(SECTOR) * abs(col0.x * col1.y - col0.y * col1.x);
+        fan = finite(fanArea) && fanArea < ownArea;
+    }
+    if (fan) {
+        centre = base;
+        A = col0;
+        B = col1;
+        ownArea = fanArea;
+    }
+
+    // The reach's octagon when it is the smaller.
+    float reach = ext * 1.001 + 0.25 * pixel;
     if (reach * reach * 3.3137 < ownArea || !finite(ownArea)) {
         centre = cp;
         A = vec2(reach, 0.0);
         B = vec2(0.0, reach);
         cut = ROOT2;
+        fan = false;
     }
 
-    vec2 o = octagonCorner(corner, cut);
-    vec2 Pv = centre + A * o.x + B * o.y;
-    vec2 clip = vec2(Pv.x / aspect, Pv.y) * 2.0 - 1.0;
-    if (skipped || (numbers && G <= 0.0)) {
-        clip = vec2(-2.0);  // every corner on one point outside the frame: nothing is drawn
-    } else if (!numbers) {
-        // The render formula would visit it at every pixel: the whole frame.
-        clip = octagonCorner(corner, 2.0) * 1.01;
+    // Nothing for a piece the render formula skips or that every pixel cuts; the whole
+    // frame for one it would visit at every pixel; an octagon or a fan otherwise.
+    float mode = skipped || (numbers && G <= 0.0) ? 0.0 : (!numbers ? 2.0 : (fan ? 3.0 : 1.0));
+    int row = int(gl_FragCoord.y);
+    if (row == 0) {
+        bound = vec4(centre, A);
+    } else if (row == 1) {
+        bound = vec4(B, cut, mode);
+    } else {
+        int k = (row - 2) * 4;
+        bound = fan ? vec4(radii[k], radii[k + 1], radii[k + 2], radii[k + 3]) : vec4(0.0);
     }
-    gl_Position = vec4(clip, 0.0, 1.0);
 }
 )";
 
