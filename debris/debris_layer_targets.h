@@ -1,7 +1,7 @@
 // The float layers the layered debris render draws its pieces into before it composites
-// them with the picture: one framebuffer with up to four RGBA16F colour textures at the
-// output size (0 the front layer, 1 the back layer, 2 the glow behind, 3 the glow in
-// front), and a strip target over the bottom rows for the floor shadow.
+// them with the picture: one framebuffer with up to four RGBA16F colour textures over a
+// band of the output's rows (0 the front layer, 1 the back layer, 2 the glow behind, 3 the
+// glow in front), and a strip target over the output's bottom rows for the floor shadow.
 //
 // A material whose pieces are all emissive (they go to the glow layers only) needs no front
 // and back layer; one without emissive pieces needs no glow layers: the layers a material
@@ -29,8 +29,8 @@ public:
     static constexpr int kLayers = 4;
     static constexpr int kFront = 0, kBack = 1, kGlowBack = 2, kGlowFront = 3;
 
-    // Makes (or keeps) the layers of `set` at width × height and the shadow strip of
-    // `stripRows` rows. False, with nothing held, when a texture or framebuffer cannot be
+    // Makes (or keeps) the layers of `set` at width × height (a band's rows) and the shadow
+    // strip of `stripRows` rows. False, with nothing held, when a texture or framebuffer cannot be
     // made. Leaves the framebuffer and texture bindings as they were.
     bool Ensure(int width, int height, LayerSet set, int stripRows);
     void Release();

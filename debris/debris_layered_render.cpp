@@ -26,7 +26,9 @@ constexpr int kBandRows = 64;
 // Rows of the floor strip: every row whose centre lies below uv.y = 0.08, and one more.
 int StripRows(int height) { return std::min(height, int(0.08f * float(height)) + 2); }
 
-int CompositeIndex(LayerSet set) { return set.body && set.glow ? 2 : (set.glow ? 1 : 0); }
+int CompositeIndex(LayerSet set, bool floorStrip) {
+    return (set.body && set.glow ? 2 : (set.glow ? 1 : 0)) + (floorStrip ? 3 : 0);
+}
 
 // Binds (and on scope exit restores) the vertex array the attribute-less draws need.
 class ScopedVertexArray {
@@ -72,7 +74,9 @@ LayerSet LayeredRenderPass::LayersFor(int rowIndex) const {
     return pieceTransform_ ? LayerSet{true, true} : LayersOf(kMaterialTable[rowIndex]);
 }
 
-LayeredRenderPass::Program& LayeredRenderPass::CompositeFor(LayerSet set) { return composites_[CompositeIndex(set)]; }
+LayeredRenderPass::Program& LayeredRenderPass::CompositeFor(LayerSet set, bool floorStrip) {
+    return composites_[CompositeIndex(set, floorStrip)];
+}
 
 ffglex::BuildState LayeredRenderPass::Start(int rowIndex) {
     using ffglex::BuildState;
@@ -88,16 +92,22 @@ ffglex::BuildState LayeredRenderPass::Start(int rowIndex) {
     const LayerSet set = LayersFor(rowIndex);
     Program& bounds = bounds_[rowIndex];
     Program& piece = pieces_[rowIndex];
-    Program& composite = CompositeFor(set);
+    Program& composite = CompositeFor(set, false);
+    Program& stripComposite = CompositeFor(set, true);
     const BuildState states[] = {
         StartProgram(bounds, text(bounds, [] { return std::string(shaders::kPassVertexShader); }),
                      text(bounds, [&] { return BoundsFragmentText(row); })),
         StartProgram(piece, text(piece, [] { return PieceVertexText(); }),
                      text(piece, [&] { return transformed(pieceTransform_, PieceFragmentText(row)); })),
+        StartProgram(corners_, text(corners_, [] { return std::string(shaders::kPassVertexShader); }),
+                     text(corners_, [] { return CornersFragmentText(); })),
         StartProgram(shadow_, text(shadow_, [] { return ShadowVertexText(); }),
                      text(shadow_, [] { return ShadowFragmentText(); })),
         StartProgram(composite, text(composite, [] { return std::string(shaders::kPassVertexShader); }),
-                     text(composite, [&] { return transformed(compositeTransform_, CompositeFragmentText(set)); })),
+                     text(composite, [&] { return transformed(compositeTransform_, CompositeFragmentText(set, false)); })),
+        StartProgram(stripComposite, text(stripComposite, [] { return std::string(shaders::kPassVertexShader); }),
+                     text(stripComposite,
+                          [&] { return transformed(compositeTransform_, CompositeFragmentText(set, true)); })),
     };
     BuildState all = BuildState::kReady;
     for (BuildState s : states) {
@@ -120,19 +130,32 @@ bool LayeredRenderPass::EnsureTargets(int width, int bandRows, LayerSet set, int
     if (!vertexArray_) return false;
     if (!boundsTarget_.GetGLID() && !boundsTarget_.Initialise(GLuint(kPieceCount), GLuint(kBoundRows), GL_RGBA32F))
         return false;
+    if (!cornersTarget_.GetGLID() && !cornersTarget_.Initialise(GLuint(kPieceCorners), GLuint(kPieceCount), GL_RGBA32F))
+        return false;
     return layers_.Ensure(width, bandRows, set, stripRows);
 }
 
 void LayeredRenderPass::DrawBounds(const ffglex::FFGLScreenQuad& quad, int rowIndex, const RenderInputs& inputs,
                                    int width, int height) {
-    ffglex::FFGLShader& bounds = bounds_[rowIndex].shader;
-    ffglex::ScopedFBOBinding binding(boundsTarget_.GetGLID());
-    glViewport(0, 0, kPieceCount, kBoundRows);
-    ffglex::ScopedShaderBinding program(bounds.GetGLID());
-    SetStateSamplers(bounds, UsableAspect(inputs.aspect));
-    bounds.Set("lastDt", UsableTime(inputs.lastDt));
-    bounds.Set("layerSize", float(width), float(height));
-    fields::ScopedPassTextures textures{0, 0, inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
+    const float aspect = UsableAspect(inputs.aspect);
+    {
+        ffglex::FFGLShader& bounds = bounds_[rowIndex].shader;
+        ffglex::ScopedFBOBinding binding(boundsTarget_.GetGLID());
+        glViewport(0, 0, kPieceCount, kBoundRows);
+        ffglex::ScopedShaderBinding program(bounds.GetGLID());
+        SetStateSamplers(bounds, aspect);
+        bounds.Set("lastDt", UsableTime(inputs.lastDt));
+        bounds.Set("layerSize", float(width), float(height));
+        fields::ScopedPassTextures textures{0, 0, inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
+        quad.Draw();
+    }
+    ffglex::FFGLShader& corners = corners_.shader;
+    ffglex::ScopedFBOBinding binding(cornersTarget_.GetGLID());
+    glViewport(0, 0, kPieceCorners, kPieceCount);
+    ffglex::ScopedShaderBinding program(corners.GetGLID());
+    corners.Set("boundsTex", 0);
+    corners.Set("aspect", aspect);
+    fields::ScopedPassTextures textures{boundsTarget_.GetTextureID()};
     quad.Draw();
 }
 
@@ -165,11 +188,11 @@ void LayeredRenderPass::DrawBand(int rowIndex, const RenderInputs& inputs, int w
     ffglex::FFGLShader& piece = pieces_[rowIndex].shader;
     ffglex::ScopedShaderBinding program(piece.GetGLID());
     SetFrameUniforms(piece, inputs);
-    piece.Set("boundsTex", 6);
+    piece.Set("cornersTex", 6);
     piece.Set("layerSize", float(width), float(height));
     piece.Set("bandOffset", 0.f, float(bandStart));
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0],         inputs.state[1],
-                                        inputs.state[2], inputs.state[3], boundsTarget_.GetTextureID()};
+                                        inputs.state[2], inputs.state[3], cornersTarget_.GetTextureID()};
     glDrawArrays(GL_TRIANGLES, 0, kPieceCount * kPieceCorners);
 }
 
@@ -189,7 +212,6 @@ bool LayeredRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInpu
         DrawBounds(quad, rowIndex, inputs, width, height);
         DrawShadow(inputs, width, height, stripRows);
     }
-    ffglex::FFGLShader& composite = CompositeFor(set).shader;
     ffglex::ScopedScissor scissor;
     for (int bandStart = 0; bandStart < height; bandStart += bandRows) {
         {
@@ -201,6 +223,8 @@ bool LayeredRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInpu
         // samples it; the scissor box keeps it to the band's rows.
         if (!scissor.Limit(viewport[0], viewport[1] + bandStart, width, std::min(bandRows, height - bandStart)))
             continue;
+        // Bands above the floor strip read no shadow.
+        ffglex::FFGLShader& composite = CompositeFor(set, bandStart < stripRows).shader;
         ffglex::ScopedShaderBinding program(composite.GetGLID());
         composite.Set("fxTex", 0);
         composite.Set("frontTex", 1);
@@ -233,10 +257,13 @@ void LayeredRenderPass::Release() {
         p.shader.FreeGLResources();
         p.failed = false;
     }
-    shadow_.shader.FreeGLResources();
-    shadow_.failed = false;
+    for (Program* p : {&corners_, &shadow_}) {
+        p->shader.FreeGLResources();
+        p->failed = false;
+    }
     layers_.Release();
     boundsTarget_.Release();
+    cornersTarget_.Release();
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     vertexArray_ = 0;
 }

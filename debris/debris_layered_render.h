@@ -1,8 +1,8 @@
 // The debris render pass at a cost in proportion to the pixels the pieces can cover.
 //
 // Instead of walking pieces per pixel, the pass rasterises them. A bounds pass finds for
-// each living piece one octagon around the pixels where its coverage can exceed the render
-// formula's cut. The pieces' octagons are drawn in index order into float layers (front and
+// each living piece one polygon around the pixels where its coverage can exceed the render
+// formula's cut, and a corners pass places the polygon's corners. The pieces' octagons are drawn in index order into float layers (front and
 // back with premultiplied "over" blending, glow adding), whose fragment shader is the
 // faithful pass's own text for one piece; the floor shadow keeps the maximum in a strip
 // over the bottom rows. A composite pass brings the picture and the layers into the host's
@@ -11,7 +11,8 @@
 //
 // The layers cover a band of rows at a time (the output is drawn band by band: the layers
 // are cleared, the pieces drawn, the band composited), so they stay small enough to be
-// read from the cache rather than from memory, whatever the output's size. The composite
+// read from the cache rather than from memory, whatever the output's size. The piece draw
+// of each band only fetches the corners placed once for the frame. The composite
 // draws the whole screen quad, limited to the band by the scissor box within the host's
 // own, so the picture is sampled at exactly the faithful pass's positions.
 //
@@ -64,7 +65,7 @@ private:
         bool failed = false;
     };
     ffglex::BuildState StartProgram(Program& program, const std::string& vertex, const std::string& fragment);
-    Program& CompositeFor(LayerSet set);
+    Program& CompositeFor(LayerSet set, bool floorStrip);
     LayerSet LayersFor(int rowIndex) const;
     bool EnsureTargets(int width, int bandRows, LayerSet set, int stripRows);
     void DrawBounds(const ffglex::FFGLScreenQuad& quad, int rowIndex, const RenderInputs& inputs, int width,
@@ -74,10 +75,12 @@ private:
 
     Program bounds_[kMaterialRows];
     Program pieces_[kMaterialRows];
+    Program corners_;
     Program shadow_;
-    Program composites_[3];  // body only, glow only, both
+    Program composites_[6];  // body only, glow only, both; each with and without the floor strip
     LayerTargets layers_;
-    ffglex::FFGLFBO boundsTarget_;  // 96 × 6 RGBA32F: each piece's polygon
+    ffglex::FFGLFBO boundsTarget_;   // 96 × 6 RGBA32F: each piece's polygon
+    ffglex::FFGLFBO cornersTarget_;  // 48 × 96 RGBA32F: its corners in clip space
     GLuint vertexArray_ = 0;  // empty: the vertex shaders make their corners from the vertex index
     std::function<std::string(const std::string&)> pieceTransform_;
     std::function<std::string(const std::string&)> compositeTransform_;

@@ -74,16 +74,17 @@ std::string OnePieceText(const std::string& declarations, const std::string& out
            "    int i = piece;\n    do {\n" + body + "    } while (false);\n" + write + kMainClose;
 }
 
-// Places the corners of each piece's polygon from the bounds pass (an octagon as six
-// triangles fanned from its first corner, or a fan of 16 triangles about the centre); a
-// piece with nothing to draw puts every corner on one point outside the frame.
-const char kPieceVS[] = R"(#version 410 core
+// The corners of each piece's polygon from the bounds pass, once per frame (the piece draw
+// runs once per band): an octagon as six triangles fanned from its first corner, or a fan
+// of 16 triangles about the centre; a piece with nothing to draw puts every corner on one
+// point outside the frame. One texel per corner (x) and piece (y), in clip space.
+const char kCornersFS[] = R"(#version 410 core
+in vec2 uv;
 uniform sampler2D boundsTex;  // 96 x 6, from the bounds pass
 uniform float aspect;
 
-flat out int piece;
+out vec4 corner;
 
-const int CORNERS = 48;  // sixteen triangles
 const int SECTORS = 16;
 const float SECTOR = 6.28318531 / 16.0;
 
@@ -98,33 +99,47 @@ vec2 octagonCorner(int v, float c)
 
 void main()
 {
-    int i = gl_VertexID / CORNERS;
-    int k = gl_VertexID - i * CORNERS;
+    int k = int(gl_FragCoord.x);
+    int i = int(gl_FragCoord.y);
     int tri = k / 3;
     int c3 = k - tri * 3;
-    piece = i;
     vec4 b0 = texelFetch(boundsTex, ivec2(i, 0), 0);
     vec4 b1 = texelFetch(boundsTex, ivec2(i, 1), 0);
     vec2 clip = vec2(-2.0);
     if (b1.w > 2.5) {
-        int corner = c3 == 0 ? -1 : (tri + c3 - 1) % SECTORS;
+        int fanCorner = c3 == 0 ? -1 : (tri + c3 - 1) % SECTORS;
         vec2 o = vec2(0.0);
-        if (corner >= 0) {
-            vec4 r = texelFetch(boundsTex, ivec2(i, 2 + corner / 4), 0);
-            int c = corner - (corner / 4) * 4;
+        if (fanCorner >= 0) {
+            vec4 r = texelFetch(boundsTex, ivec2(i, 2 + fanCorner / 4), 0);
+            int c = fanCorner - (fanCorner / 4) * 4;
             float radius = c == 0 ? r.x : (c == 1 ? r.y : (c == 2 ? r.z : r.w));
-            float a = float(corner) * SECTOR;
+            float a = float(fanCorner) * SECTOR;
             o = vec2(cos(a), sin(a)) * radius;
         }
         vec2 P = b0.xy + b0.zw * o.x + b1.xy * o.y;
         clip = vec2(P.x / aspect, P.y) * 2.0 - 1.0;
     } else if (b1.w > 0.5 && tri < 6) {
-        int corner = c3 == 0 ? 0 : tri + c3;
-        vec2 o = octagonCorner(corner, b1.w > 1.5 ? 2.0 : b1.z);
+        int octagon = c3 == 0 ? 0 : tri + c3;
+        vec2 o = octagonCorner(octagon, b1.w > 1.5 ? 2.0 : b1.z);
         vec2 P = b0.xy + b0.zw * o.x + b1.xy * o.y;
         clip = b1.w > 1.5 ? o * 1.01 : vec2(P.x / aspect, P.y) * 2.0 - 1.0;
     }
-    gl_Position = vec4(clip, 0.0, 1.0);
+    corner = vec4(clip, 0.0, 1.0);
+}
+)";
+
+// Each vertex of the piece draw is one corner of the corners pass.
+const char kPieceVS[] = R"(#version 410 core
+uniform sampler2D cornersTex;  // 48 x 96: corner, piece
+
+flat out int piece;
+
+const int CORNERS = 48;  // sixteen triangles
+
+void main()
+{
+    piece = gl_VertexID / CORNERS;
+    gl_Position = texelFetch(cornersTex, ivec2(gl_VertexID - piece * CORNERS, piece), 0);
 }
 )";
 
@@ -190,6 +205,8 @@ std::string BoundsFragmentText(const MaterialRow& row) {
     return std::string(kVersion) + MaterialConstants(row) + kPieceBoundFS;
 }
 
+std::string CornersFragmentText() { return kCornersFS; }
+
 std::string PieceVertexText() { return kPieceVS; }
 
 std::string PieceFragmentText(const MaterialRow& row) {
@@ -217,7 +234,7 @@ std::string ShadowFragmentText() {
                         "    shadowOut = vec4(floorShadow, 0.0, 0.0, 0.0);\n");
 }
 
-std::string CompositeFragmentText(LayerSet layers) {
+std::string CompositeFragmentText(LayerSet layers, bool floorStrip) {
     const FaithfulParts p = Cut();
     if (!p.ok) return std::string();
     const std::string body = layers.body ? "true" : "false";
@@ -241,8 +258,9 @@ std::string CompositeFragmentText(LayerSet layers) {
            "    vec4 back = BODY ? texelFetch(backTex, lp, 0) : vec4(0.0);\n"
            "    vec3 glowB = GLOW ? texelFetch(glowBackTex, lp, 0).rgb : vec3(0.0);\n"
            "    vec3 glowF = GLOW ? texelFetch(glowFrontTex, lp, 0).rgb : vec3(0.0);\n"
-           "    int rows = int(stripRows);\n"
-           "    float floorShadow = px.y < rows ? texelFetch(shadowTex, ivec2(px.x, min(px.y, rows - 1)), 0).r : 0.0;\n\n" +
+           "    int rows = int(stripRows);\n" +
+           std::string(floorStrip ? "    float floorShadow = px.y < rows ? texelFetch(shadowTex, ivec2(px.x, min(px.y, rows - 1)), 0).r : 0.0;\n\n"
+                       : "    float floorShadow = 0.0;\n\n") +
            p.composite + kMainClose;
 }
 

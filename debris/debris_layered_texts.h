@@ -2,7 +2,8 @@
 // piece is shaped, lit and layered by the very same lines:
 //
 // - bounds: one octagon per piece around the pixels it can cover (debris_piece_bound_fs.h);
-// - piece: the vertex shader places each living piece's octagon; the fragment shader is
+// - corners: the corners of those polygons in clip space, once per frame;
+// - piece: the vertex shader places each living piece's polygon; the fragment shader is
 //   the faithful pass's per-pixel set-up and its loop body for that one piece (without the
 //   contact shadow), and writes the piece's contribution to the front, back and glow
 //   layers;
@@ -28,10 +29,13 @@ LayerSet LayersOf(const MaterialRow& row);
 
 // Empty strings when the faithful text no longer has the lines the programs are cut at.
 std::string BoundsFragmentText(const MaterialRow& row);
+std::string CornersFragmentText();
 std::string PieceVertexText();
 std::string PieceFragmentText(const MaterialRow& row);
 std::string ShadowVertexText();
 std::string ShadowFragmentText();
-std::string CompositeFragmentText(LayerSet layers);
+// `floorStrip`: the rows drawn may reach into the floor shadow's strip (the others read no
+// shadow: it is 0 there).
+std::string CompositeFragmentText(LayerSet layers, bool floorStrip);
 
 }  // namespace debris
