@@ -16,6 +16,7 @@ const char kLoopEnd[] = "    }\n\n    vec4 gB";
 const char kShadowFirst[] = "        // Contact shadow on the floor strip";
 const char kShadowLast[] = "* step(0.001, life1) * 0.5);\n        }\n";
 const char kMainClose[] = "}\n";
+const char kAliveCheck[] = "        if (life <= 0.0 || !(sz0 > 0.0)) continue;  // dead, or nothing to draw\n";
 
 // The faithful text in its parts: declarations (without version and interface), the
 // per-pixel set-up, the loop body before, in and after the contact shadow, the composite.
@@ -222,7 +223,14 @@ std::string PieceFragmentText(const MaterialRow& row) {
     const std::string write =
         "    frontOut = front;\n    backOut = back;\n"
         "    glowBackOut = vec4(glowB, 0.0);\n    glowFrontOut = vec4(glowF, 0.0);\n";
-    return OnePieceText(declarations, outputs, p.setup, p.beforeShadow + p.afterShadow, write);
+    // A piece behind the body adds nothing where the picture is opaque (the composite
+    // multiplies it by 1 - f.a), so there it is left before its shape is worked out. A GPU
+    // skips the work for such pixels; llvmpipe pays for a branch either way.
+    std::string body = p.beforeShadow + p.afterShadow;
+    const std::size_t alive = body.find(kAliveCheck);
+    if (alive == std::string::npos) return std::string();
+    body.insert(alive + sizeof(kAliveCheck) - 1, "        if (!(z < -0.05) && f.a >= 1.0) continue;  // behind an opaque picture\n");
+    return OnePieceText(declarations, outputs, p.setup, body, write);
 }
 
 std::string ShadowVertexText() { return kShadowVS; }

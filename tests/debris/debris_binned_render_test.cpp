@@ -44,7 +44,7 @@ debristest::Pieces Swarm() {
     return pieces;
 }
 
-enum class FastPass { kBinned, kLayered };
+enum class FastPass { kBinned, kLayered, kLayeredTall };
 
 class FastDebris : public ::testing::TestWithParam<std::tuple<FastPass, float>> {
 protected:
@@ -56,6 +56,8 @@ protected:
 TEST_P(FastDebris, DrawsTheFaithfulPicture) {
     const FastPass pass = std::get<0>(GetParam());
     const float material = std::get<1>(GetParam());
+    // The tall clip has three of the layered pass's bands of rows.
+    const bool tall = pass == FastPass::kLayeredTall;
     bool fastPassDrew = true;
     auto writeSwarm = [&](int frame, FFInstanceID faithful, FFInstanceID fast) {
         debris::DebrisSystem& fastDebris = FrameworkOf(fast)->DebrisForTesting();
@@ -70,8 +72,9 @@ TEST_P(FastDebris, DrawsTheFaithfulPicture) {
         for (FFInstanceID id : {faithful, fast})
             debristest::WritePieces(FrameworkOf(id)->GetDebris().State(), Swarm());
     };
-    const auto r = testsupport::CompareFaithfulAndFast(
-        plugin, 96, 54, 6, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {}, writeSwarm);
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, tall ? 40 : 96, tall ? 140 : 54, tall ? 5 : 6,
+                                                       {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {},
+                                                       writeSwarm);
     EXPECT_FALSE(r.processFailed);
     EXPECT_TRUE(fastPassDrew) << "the pass under test did not draw: nothing would be compared";
     if (pass == FastPass::kBinned) {
@@ -91,5 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Materials, FastDebris,
                              return std::string(std::get<0>(info.param) == FastPass::kBinned ? "Binned" : "Layered") +
                                     "_" + std::to_string(int(std::get<1>(info.param)));
                          });
+// Fragment, Gas Fire and Digital in a clip of three bands.
+INSTANTIATE_TEST_SUITE_P(TallClip, FastDebris,
+                         ::testing::Combine(::testing::Values(FastPass::kLayeredTall), ::testing::Values(2.f, 7.f, 11.f)),
+                         [](const auto& info) { return "Layered_" + std::to_string(int(std::get<1>(info.param))); });
 
 }  // namespace
