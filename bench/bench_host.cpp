@@ -61,6 +61,7 @@ int BytesPerTexel(GLint format) {
         case GL_RGBA32F: return 16;
         case 0x8D70: return 16;  // GL_RGBA32UI
         case 0x8236: return 4;   // GL_R32UI
+        case 0x822D: return 2;   // GL_R16F
         default: return 4;
     }
 }

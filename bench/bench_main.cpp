@@ -88,6 +88,9 @@ std::vector<Scenario> Scenarios() {
         {"debris Water", Kind::kPlugin, {person, {"Material", kWater}}, false, false, 2160},
         {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 2160},
         {"debris Gas Fire", Kind::kPlugin, {person, {"Material", kGasFire}}, false, false, 2160},
+        // At Scope "Full Frame" the mask covers the frame and no piece breaks off: the
+        // debris render with nothing to draw, against "defaults".
+        {"debris Fragment, no pieces", Kind::kPlugin, {{"Material", kFragment}}, false, false, 2160},
         // The same frames without the shortcuts: the figures before them, in the same run.
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
         {"defaults, faithful physics", Kind::kPlugin, {}, true, false, 4320, true},

@@ -18,7 +18,7 @@ bool LayerTargets::Ensure(int width, int height, LayerSet set, int stripRows) {
     // Each layer's texture is made through a target of its own (its checks for sizes the
     // driver refuses and for memory it cannot give), then attached to the shared framebuffer.
     ffglex::FFGLFBO made[kLayers];
-    bool ok = strip_.Initialise(GLuint(width), GLuint(stripRows), GL_RGBA16F);
+    bool ok = strip_.Initialise(GLuint(width), GLuint(stripRows), GL_R16F);
     for (int k = 0; ok && k < kLayers; ++k)
         if (Uses(set, k)) ok = made[k].Initialise(GLuint(width), GLuint(height), GL_RGBA16F);
     if (ok) {

@@ -51,7 +51,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     LayerSet set_;
-    ffglex::FFGLFBO strip_;  // RGBA16F, width × stripRows, r = the floor shadow
+    ffglex::FFGLFBO strip_;  // R16F, width × stripRows: the floor shadow
 };
 
 }  // namespace debris

@@ -214,15 +214,16 @@ bool LayeredRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInpu
     }
     ffglex::ScopedScissor scissor;
     for (int bandStart = 0; bandStart < height; bandStart += bandRows) {
+        // The composite draws the whole screen quad, so that the picture is sampled where
+        // the faithful pass samples it; the scissor box keeps it to the band's rows. A band
+        // outside the host's box is not drawn at all.
+        if (!scissor.Limit(viewport[0], viewport[1] + bandStart, width, std::min(bandRows, height - bandStart)))
+            continue;
         {
             ffglex::ScopedOffscreenState offscreenState;
             ffglex::ScopedViewport savedViewport;
             DrawBand(rowIndex, inputs, width, height, bandStart);
         }
-        // The whole screen quad, so that the picture is sampled where the faithful pass
-        // samples it; the scissor box keeps it to the band's rows.
-        if (!scissor.Limit(viewport[0], viewport[1] + bandStart, width, std::min(bandRows, height - bandStart)))
-            continue;
         // Bands above the floor strip read no shadow.
         ffglex::FFGLShader& composite = CompositeFor(set, bandStart < stripRows).shader;
         ffglex::ScopedShaderBinding program(composite.GetGLID());
