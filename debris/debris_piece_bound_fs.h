@@ -105,6 +105,40 @@ float cloudAlong(vec2 d, float r, vec2 o1, vec2 o2, float grow, float endB, floa
     return 0.32 * lobes / (grow * grow) + 0.2975 * endB * exp(-dot(lf, lf) * 1.6);
 }
 
+// The spark's coverage (its twinkle at most 1) with the end-of-life blob at (a, y) of its
+// travel's frame, q units: the blob's l is q turned into the piece's frame (axes ul, vl).
+float sparkAt(float a, float y, float len, vec2 u, vec2 v, vec2 ul, vec2 vl, float endB, float fore)
+{
+    float along = clamp(a / len, -1.0, 0.3);
+    float streak = exp(-y * y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, a / len));
+    vec2 l = vec2(a * dot(u, ul) + y * dot(v, ul), a * dot(u, vl) + y * dot(v, vl));
+    vec2 lf = vec2(l.x / fore, l.y);
+    return streak + 0.2975 * endB * exp(-dot(lf, lf) * 1.6);
+}
+
+// The outermost r <= rmax along d from (a0, 0), in units scaled by (ru, rv), at which the
+// spark reaches level, found among 16 steps and refined between the last step above and
+// the next.
+float sparkEdge(float a0, vec2 d, vec2 scale, float rmax, float level, float len, vec2 u, vec2 v, vec2 ul, vec2 vl,
+                float endB, float fore)
+{
+    float lo = -1.0;
+    for (int k = 16; k >= 0 && lo < 0.0; --k) {
+        vec2 p = d * (rmax * float(k) / 16.0) * scale;
+        if (sparkAt(a0 + p.x, p.y, len, u, v, ul, vl, endB, fore) >= level) lo = rmax * float(k) / 16.0;
+    }
+    if (lo < 0.0) return 0.0;
+    float hi = min(lo + rmax / 16.0, rmax);
+    if (hi <= lo) return rmax;
+    for (int k = 0; k < 8; ++k) {
+        float mid = 0.5 * (lo + hi);
+        vec2 p = d * mid * scale;
+        if (sparkAt(a0 + p.x, p.y, len, u, v, ul, vl, endB, fore) >= level) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
 // The outermost r <= rmax along d at which the cloud reaches level. Beyond the last lobe's
 // nearest approach to the ray every term falls with r, so one crossing remains there.
 float cloudEdge(vec2 d, float rmax, float level, vec2 o1, vec2 o2, float grow, float endB, float fore)
@@ -271,17 +305,21 @@ void main()
 
     float ownArea = abs(A.x * B.y - A.y * B.x) * (4.0 - 2.0 * (2.0 - cut) * (2.0 - cut));
 
-    // The fragment, the polygon and the cloud are star-shaped about the piece's centre: a
-    // fan of triangles follows their edge sector by sector, in lf (the fragment and the
-    // polygon) or in l (the cloud). A corner between two sectors lies out at the larger of
-    // their edges over cos(half a sector), so each triangle holds its sector's part.
+    // The fragment, the polygon, the cloud and the spark are star-shaped about a point of
+    // theirs: a fan of triangles follows their edge sector by sector, in lf (the fragment
+    // and the polygon), in l (the cloud) or about the middle of the spark's full
+    // brightness in its bounding box scaled to a square (a streak may be ten times as long
+    // as it is wide). A corner between two sectors lies out at the larger of their edges
+    // over cos(half a sector), so each triangle holds its sector's part.
     float radii[SECTORS];
-    bool fan = mShape == 0 || mShape == 1 || mShape == 4;
+    bool fan = mShape == 0 || mShape == 1 || mShape == 4 || mShape == 6;
+    float sparkLen = 1.0 + mStretch * spd * 14.0 + blurLen;
+    float fanOrigin = mShape == 6 ? -0.1 * sparkLen : 0.0;  // along u, in the fan's units
     vec2 col0 = vec2(0.0);
     vec2 col1 = vec2(0.0);
     float fanArea = 0.0;
     if (fan) {
-        float lfScale = mShape == 4 ? 1.0 : fore;
+        float lfScale = mShape == 4 || mShape == 6 ? 1.0 : fore;
         float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
         float rot = age * (0.6 + 0.4 * fract(ph));
         vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
@@ -297,6 +335,16 @@ void main()
                 edge = max(edge, rb);
             } else if (mShape == 1) {
                 edge = max(polygonSectorMax(a, a + SECTOR, ph, nn), rb);
+            } else if (mShape == 6) {
+                // A soft edge, as the cloud's, in the box scaled to a square.
+                float x0 = (fanOrigin - mid) / Ru;
+                float rmax = length(vec2(max(abs(-1.0 - x0), abs(1.0 - x0)), 1.0));
+                for (int j = 0; j <= 2; ++j) {
+                    float th = a + SECTOR * 0.5 * float(j);
+                    edge = max(edge, sparkEdge(fanOrigin, vec2(cos(th), sin(th)), vec2(Ru, Rv), rmax, cloudLevel,
+                                               sparkLen, u, v, ul, vl, endB, fore));
+                }
+                edge *= 1.03;
             } else {
                 // A soft edge: a pixel the samples miss has coverage at the cut already.
                 float rmax = max(Ru, Rv);
@@ -308,13 +356,15 @@ void main()
             }
             sectorMax[k] = edge;
         }
+        // The spark's fan is in its box scaled to a square (Ru and Rv already widened).
+        vec2 units = mShape == 6 ? vec2(Ru, Rv) : vec2(lfScale, 1.0);
         for (int k = 0; k < SECTORS; ++k) {
             float edge = max(sectorMax[k == 0 ? SECTORS - 1 : k - 1], sectorMax[k]);
-            radii[k] = edge / cos(SECTOR * 0.5) * GROW + 0.25 * pixel / (sz * lfScale);
+            radii[k] = edge / cos(SECTOR * 0.5) * GROW + 0.25 * pixel / (sz * min(units.x, units.y));
         }
-        col0 = sz * lfScale * ul;
-        col1 = sz * vl;
-        if (mQuant <= 0.5 && spd > 1e-4) {
+        col0 = sz * units.x * (mShape == 6 ? u : ul);
+        col1 = sz * units.y * (mShape == 6 ? v : vl);
+        if (mQuant <= 0.5 && spd > 1e-4 && mShape != 6) {
             vec2 e = vP / spd;
             col0 += e * dot(col0, e) * blurLen;
             col1 += e * dot(col1, e) * blurLen;
@@ -324,7 +374,7 @@ void main()
         fan = finite(fanArea) && fanArea < ownArea;
     }
     if (fan) {
-        centre = base;
+        centre = base + sz * fanOrigin * u;
         A = col0;
         B = col1;
         ownArea = fanArea;
