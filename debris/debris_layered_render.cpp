@@ -146,6 +146,7 @@ void LayeredRenderPass::DrawBounds(const ffglex::FFGLScreenQuad& quad, int rowIn
         SetStateSamplers(bounds, aspect);
         bounds.Set("lastDt", UsableTime(inputs.lastDt));
         bounds.Set("layerSize", float(width), float(height));
+        bounds.Set("loopCount", 1);
         fields::ScopedPassTextures textures{0, 0, inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
         quad.Draw();
     }

@@ -41,6 +41,9 @@ uniform sampler2D s3Tex;
 uniform float aspect;
 uniform float lastDt;
 uniform vec2 layerSize;  // pixels of the output
+// 1: the loops run to counts multiplied by it, so that the compiler keeps them as loops
+// (unrolled, the sector loops make a program that takes seconds to build).
+uniform int loopCount;
 
 out vec4 bound;
 
@@ -123,14 +126,14 @@ float sparkEdge(float a0, vec2 d, vec2 scale, float rmax, float level, float len
                 float endB, float fore)
 {
     float lo = -1.0;
-    for (int k = 16; k >= 0 && lo < 0.0; --k) {
+    for (int k = 16 * loopCount; k >= 0 && lo < 0.0; --k) {
         vec2 p = d * (rmax * float(k) / 16.0) * scale;
         if (sparkAt(a0 + p.x, p.y, len, u, v, ul, vl, endB, fore) >= level) lo = rmax * float(k) / 16.0;
     }
     if (lo < 0.0) return 0.0;
     float hi = min(lo + rmax / 16.0, rmax);
     if (hi <= lo) return rmax;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8 * loopCount; ++k) {
         float mid = 0.5 * (lo + hi);
         vec2 p = d * mid * scale;
         if (sparkAt(a0 + p.x, p.y, len, u, v, ul, vl, endB, fore) >= level) lo = mid;
@@ -146,7 +149,7 @@ float cloudEdge(vec2 d, float rmax, float level, vec2 o1, vec2 o2, float grow, f
     float lo = max(0.0, max(dot(d, o1), dot(d, o2)));
     if (lo >= rmax || cloudAlong(d, lo, o1, o2, grow, endB, fore) < level) return min(lo, rmax);
     float hi = rmax;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < 14 * loopCount; ++k) {
         float mid = 0.5 * (lo + hi);
         if (cloudAlong(d, mid, o1, o2, grow, endB, fore) >= level) lo = mid;
         else hi = mid;
@@ -324,41 +327,42 @@ void main()
         float rot = age * (0.6 + 0.4 * fract(ph));
         vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
         vec2 o2 = vec2(cos(ph * 1.7 - rot), sin(ph * 1.7 - rot)) * 0.4;
-        float cloudLevel = CUT * SAFE / G;
+        // A soft edge is followed to the cut itself: a pixel just outside it has coverage at
+        // the cut, which changes no output by as much as 1/255.
+        float softCut = CUT / G;
         float sectorMax[SECTORS];
-        for (int k = 0; k < SECTORS; ++k) {
+        for (int k = 0; k < SECTORS * loopCount; ++k) {
             float a = float(k) * SECTOR;
             float edge = 0.0;
             if (mShape == 0) {
-                for (int j = 0; j <= SAMPLES; ++j) edge = max(edge, fragmentEdge(a + SECTOR * float(j) / float(SAMPLES), ph));
+                for (int j = 0; j <= SAMPLES * loopCount; ++j)
+                    edge = max(edge, fragmentEdge(a + SECTOR * float(j) / float(SAMPLES), ph));
                 edge += 0.82 * 0.5 * SECTOR / float(SAMPLES);  // the edge's slope is at most 0.82
                 edge = max(edge, rb);
             } else if (mShape == 1) {
                 edge = max(polygonSectorMax(a, a + SECTOR, ph, nn), rb);
             } else if (mShape == 6) {
-                // A soft edge, as the cloud's, in the box scaled to a square.
+                // A soft edge, in the box scaled to a square.
                 float x0 = (fanOrigin - mid) / Ru;
                 float rmax = length(vec2(max(abs(-1.0 - x0), abs(1.0 - x0)), 1.0));
-                for (int j = 0; j <= 2; ++j) {
+                for (int j = 0; j <= 2 * loopCount; ++j) {
                     float th = a + SECTOR * 0.5 * float(j);
-                    edge = max(edge, sparkEdge(fanOrigin, vec2(cos(th), sin(th)), vec2(Ru, Rv), rmax, cloudLevel,
+                    edge = max(edge, sparkEdge(fanOrigin, vec2(cos(th), sin(th)), vec2(Ru, Rv), rmax, softCut,
                                                sparkLen, u, v, ul, vl, endB, fore));
                 }
-                edge *= 1.03;
             } else {
-                // A soft edge: a pixel the samples miss has coverage at the cut already.
+                // A soft edge: a pixel the rays miss has coverage near the cut.
                 float rmax = max(Ru, Rv);
-                for (int j = 0; j <= 2; ++j) {
+                for (int j = 0; j <= 2 * loopCount; ++j) {
                     float th = a + SECTOR * 0.5 * float(j);
-                    edge = max(edge, cloudEdge(vec2(cos(th), sin(th)), rmax, cloudLevel, o1, o2, grow, endB, fore));
+                    edge = max(edge, cloudEdge(vec2(cos(th), sin(th)), rmax, softCut, o1, o2, grow, endB, fore));
                 }
-                edge *= 1.03;
             }
             sectorMax[k] = edge;
         }
         // The spark's fan is in its box scaled to a square (Ru and Rv already widened).
         vec2 units = mShape == 6 ? vec2(Ru, Rv) : vec2(lfScale, 1.0);
-        for (int k = 0; k < SECTORS; ++k) {
+        for (int k = 0; k < SECTORS * loopCount; ++k) {
             float edge = max(sectorMax[k == 0 ? SECTORS - 1 : k - 1], sectorMax[k]);
             radii[k] = edge / cos(SECTOR * 0.5) * GROW + 0.25 * pixel / (sz * min(units.x, units.y));
         }
@@ -369,7 +373,7 @@ void main()
             col0 += e * dot(col0, e) * blurLen;
             col1 += e * dot(col1, e) * blurLen;
         }
-        for (int k = 0; k < SECTORS; ++k) fanArea += radii[k] * radii[k == SECTORS - 1 ? 0 : k + 1];
+        for (int k = 0; k < SECTORS * loopCount; ++k) fanArea += radii[k] * radii[k == SECTORS - 1 ? 0 : k + 1];
         fanArea *= 0.5 * sin(SECTOR) * abs(col0.x * col1.y - col0.y * col1.x);
         fan = finite(fanArea) && fanArea < ownArea;
     }
