@@ -61,6 +61,7 @@ int BytesPerTexel(GLint format) {
         case GL_RGBA32F: return 16;
         case 0x8D70: return 16;  // GL_RGBA32UI
         case 0x8236: return 4;   // GL_R32UI
+        case 0x822D: return 2;   // GL_R16F
         default: return 4;
     }
 }
@@ -102,6 +103,10 @@ void Instance::UseFaithfulPaths() {
 
 void Instance::UseFaithfulPhysics() {
     if (auto* fx = dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(id_))) fx->UseFaithfulPhysicsForTesting(true);
+}
+
+const FXBase* Instance::Framework() const {
+    return dynamic_cast<const FXBase*>(static_cast<const CFFGLPlugin*>(id_));
 }
 
 bool Instance::Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class FXBase;
+
 namespace bench {
 
 // One parameter setting by name, the value as the host sends it (an option's index).
@@ -33,6 +35,8 @@ public:
     // Holds the instance to the frame's long way (no shortcuts), for before/after figures.
     void UseFaithfulPaths();
     void UseFaithfulPhysics();
+    // The plugin object behind the instance (the plugin is linked into this program).
+    const FXBase* Framework() const;
     // One FF_PROCESS_OPENGL with the input record into the framebuffer `fbo`.
     bool Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height);
 

@@ -2,16 +2,20 @@
 // one GL context in one run, through plugMain as a host calls it.
 //
 //   qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] [--frames-only]
-//              [--json PATH] [--markdown PATH]
+//              [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]
 //
 // Every figure is the median of repeated frames bracketed by glFinish. The scenarios of one
 // size run interleaved frame by frame (the order rotating every round), so a change in the
 // machine's load during the run moves all of them alike and the ratios stay fair. Big sizes
 // get few rounds (llvmpipe renders on the CPU); --full triples the rounds, --quick keeps
-// two sizes.
+// two sizes. --scenarios keeps the references (copy, bare grade, defaults) and the
+// scenarios whose names begin with one of the prefixes.
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
+#include "bench/debris_work_counter.h"
 #include "bench/reference_passes.h"
+#include "debris/material_table.h"
+#include "framework/fx_base.h"
 #include "debris/debris_render_fs.h"
 #include "ffgl/fbo.h"
 #include "ffgl/parallel_compile.h"
@@ -84,6 +88,9 @@ std::vector<Scenario> Scenarios() {
         {"debris Water", Kind::kPlugin, {person, {"Material", kWater}}, false, false, 2160},
         {"debris Sparks", Kind::kPlugin, {person, {"Material", kSparks}}, false, false, 2160},
         {"debris Gas Fire", Kind::kPlugin, {person, {"Material", kGasFire}}, false, false, 2160},
+        // At Scope "Full Frame" the mask covers the frame and no piece breaks off: the
+        // debris render with nothing to draw, against "defaults".
+        {"debris Fragment, no pieces", Kind::kPlugin, {{"Material", kFragment}}, false, false, 2160},
         // The same frames without the shortcuts: the figures before them, in the same run.
         {"defaults, faithful paths", Kind::kPlugin, {}, true, true},
         {"defaults, faithful physics", Kind::kPlugin, {}, true, false, 4320, true},
@@ -162,6 +169,8 @@ private:
     void MeasureSize(const SizePlan& plan, Report& report);
     void MeasureStages(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
                        Surfaces& s, double& clock, Report& report);
+    void MeasureDebrisWork(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
+                           Surfaces& s, double& clock, Report& report);
     void MeasureInstances(Report& report);
     void MeasureMemory(Report& report);
 
@@ -170,7 +179,16 @@ private:
     int rounds_;  // timed rounds at every size when above 0
 public:
     bool framesOnly_ = false;  // only the frame-time rounds of each size
+    std::vector<std::string> only_;  // scenario name prefixes to keep (all when empty)
     ReferencePasses refs_;
+    DebrisWorkCounter workCounter_;
+
+    bool Wanted(const Scenario& sc) const {
+        if (only_.empty() || sc.kind != Kind::kPlugin || sc.name == "defaults") return true;
+        for (const std::string& prefix : only_)
+            if (sc.name.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
 };
 
 // First and second instantiation with an empty program cache, their first frames, and the
@@ -280,7 +298,7 @@ void Bench::MeasureSize(const SizePlan& plan, Report& report) {
     const bool huge = plan.width * plan.height > 3840 * 2160;
     std::vector<Scenario> scenarios;
     for (const Scenario& sc : Scenarios())
-        if ((!huge || sc.atHugeSizes) && plan.height <= sc.maxHeight) scenarios.push_back(sc);
+        if ((!huge || sc.atHugeSizes) && plan.height <= sc.maxHeight && Wanted(sc)) scenarios.push_back(sc);
 
     Surfaces s(plan.width, plan.height);
     std::vector<std::unique_ptr<Instance>> instances(scenarios.size());
@@ -345,7 +363,47 @@ void Bench::MeasureSize(const SizePlan& plan, Report& report) {
                                          std::to_string(plan.height) + " (calling thread, GL driver included)",
                                      Median(cpu[k]), 0.0});
 
-    if (plan.height == 720 || plan.height == 1080 || plan.height == 2160) MeasureStages(scenarios, instances, s, clock, report);
+    if (plan.height == 720 || plan.height == 1080 || plan.height == 2160) {
+        MeasureStages(scenarios, instances, s, clock, report);
+        MeasureDebrisWork(scenarios, instances, s, clock, report);
+    }
+}
+
+// The debris render work of a few consecutive frames of each debris scenario, counted by
+// instrumented copies of the render programs after each frame.
+void Bench::MeasureDebrisWork(const std::vector<Scenario>& scenarios,
+                              std::vector<std::unique_ptr<Instance>>& instances, Surfaces& s, double& clock,
+                              Report& report) {
+    const int frames = full_ ? 8 : 4;
+    for (size_t k = 0; k < scenarios.size(); ++k) {
+        const Scenario& sc = scenarios[k];
+        if (sc.kind != Kind::kPlugin || !instances[k] || sc.faithful || sc.name.rfind("debris ", 0) != 0) continue;
+        const FXBase* fx = instances[k]->Framework();
+        if (!fx) continue;
+        DebrisWorkResult r;
+        r.scenario = sc.name;
+        r.width = s.Width();
+        r.height = s.Height();
+        for (int f = 0; f < frames; ++f) {
+            clock += kSecondsPerFrame;
+            PrepareInput(s, clock);
+            TimedFrame(sc, instances[k].get(), s, clock);
+            if (!fx->UsedDebrisTarget()) continue;
+            const int row = debris::MaterialRowFor(fx->ParamOr("Material", 0.f), fx->GetAutoMaterial());
+            const PairCounts c = workCounter_.Count(*fx, row, s.Width(), s.Height());
+            if (!c.ok) continue;
+            r.frames += 1;
+            r.visited += c.visited;
+            r.reached += c.reached;
+            r.shaded += c.shaded;
+            r.visible += c.visible;
+        }
+        if (r.frames == 0) continue;
+        report.debrisWork.push_back(r);
+        std::fprintf(stderr, "  %-16s pairs per frame: %.0f visited, %.0f reached, %.0f visible (%.2f)\n",
+                     r.scenario.c_str(), r.visited / r.frames, r.reached / r.frames, r.visible / r.frames,
+                     r.visible > 0 ? r.shaded / r.visible : 0.0);
+    }
 }
 
 void Bench::MeasureInstances(Report& report) {
@@ -496,6 +554,7 @@ bool Bench::Run(Report& report) {
             if (rounds_ > 0) p.rounds = rounds_;
             MeasureSize(p, report);
         }
+        workCounter_.Release();
         refs_.Release();
         return true;
     }
@@ -522,6 +581,7 @@ bool Bench::Run(Report& report) {
     MeasureInstances(report);
     std::fprintf(stderr, "qori-bench: memory\n");
     MeasureMemory(report);
+    workCounter_.Release();
     refs_.Release();
     return true;
 }
@@ -555,6 +615,7 @@ int main(int argc, char** argv) {
     bool full = false, quick = false;
     int rounds = 0;
     bool framesOnly = false;
+    std::vector<std::string> only;
     std::vector<int> heights = {720, 1080, 2160, 4320};
     std::string json = std::string(FX_SOURCE_DIR) + "/bench/latest.json";
     std::string markdown = std::string(FX_SOURCE_DIR) + "/BENCHMARKS.md";
@@ -575,6 +636,13 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--frames-only") {
             framesOnly = true;
+        } else if (a == "--scenarios" && i + 1 < argc) {
+            std::string list = argv[++i];
+            for (size_t p = 0; p < list.size();) {
+                const size_t q = list.find(',', p);
+                only.push_back(list.substr(p, q == std::string::npos ? std::string::npos : q - p));
+                p = q == std::string::npos ? list.size() : q + 1;
+            }
         } else if (a == "--rounds" && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
         } else if (a == "--json" && i + 1 < argc) {
@@ -584,7 +652,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] "
-                         "[--frames-only] [--json PATH] [--markdown PATH]\n");
+                         "[--frames-only] [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]\n");
             return 2;
         }
     }
@@ -607,6 +675,7 @@ int main(int argc, char** argv) {
 
     bench::Bench run(full, quick, heights, rounds);
     run.framesOnly_ = framesOnly;
+    run.only_ = only;
     if (!run.Run(report)) return 1;
     report.machine.loadAfter = bench::LoadAverage();
     const bool ok = bench::WriteJson(report, json) && bench::WriteMarkdown(report, markdown);

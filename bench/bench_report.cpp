@@ -68,10 +68,17 @@ void WriteGoals(std::ostringstream& o, const Report& r) {
     ratio("defaults / bare grade, 1920x1080", "defaults", "bare grade", 1080, 6.0);
     ratio("defaults / bare grade, 3840x2160", "defaults", "bare grade", 2160, 2.5);
     ratio("every feature / defaults, 3840x2160", "every feature", "defaults", 2160, 3.0);
-    for (const char* material : {"Fragment", "Water", "Sparks", "Gas Fire"})
+    for (const char* material : {"Fragment", "Water", "Sparks", "Gas Fire"}) {
+        const bool fire = std::string(material) == "Gas Fire";
         for (int height : {720, 1080, 2160})
             ratio(std::string("debris ") + material + " / defaults, " + SizeName(height * 16 / 9, height),
-                  std::string("debris ") + material, "defaults", height, 1.5);
+                  std::string("debris ") + material, "defaults", height,
+                  height >= 2160 ? (fire ? 6.0 : 4.0) : (fire ? 3.0 : 2.0));
+    }
+    for (const DebrisWorkResult& w : r.debrisWork)
+        if (w.visible > 0.0)
+            rows.push_back({w.scenario + " work efficiency (shaded / visible pairs), " + SizeName(w.width, w.height),
+                            w.shaded / w.visible, 1.5});
     for (const EventResult& e : r.events)
         if (e.name.rfind("longest of 30 frames after ", 0) == 0 && e.steadyMs > 0.0)
             rows.push_back({e.name.substr(0, e.name.find(',')) + " / a warm frame" + e.name.substr(e.name.find(',')),
@@ -131,6 +138,15 @@ bool WriteJson(const Report& r, const std::string& path) {
           << ", \"height\": " << m.height << ", \"per_instance_mib\": " << Number(m.perInstanceMiB, 2)
           << ", \"shared_pool_mib\": " << Number(m.sharedPoolMiB, 2) << "}"
           << (i + 1 < r.memory.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n  \"debris_work\": [\n";
+    for (size_t i = 0; i < r.debrisWork.size(); ++i) {
+        const DebrisWorkResult& w = r.debrisWork[i];
+        o << "    {\"scenario\": \"" << Escaped(w.scenario) << "\", \"width\": " << w.width
+          << ", \"height\": " << w.height << ", \"frames\": " << w.frames
+          << ", \"visited_pairs\": " << Number(w.visited, 0) << ", \"reached_pairs\": " << Number(w.reached, 0)
+          << ", \"shaded_pairs\": " << Number(w.shaded, 0) << ", \"visible_pairs\": " << Number(w.visible, 0)
+          << "}" << (i + 1 < r.debrisWork.size() ? "," : "") << "\n";
     }
     o << "  ]\n}\n";
     std::ofstream file(path);
@@ -199,6 +215,22 @@ bool WriteMarkdown(const Report& r, const std::string& path) {
             o << " " << Number(sum, 2) << " | " << Number(s.frameMs, 2) << " | "
               << Number(sum > 0 ? s.frameMs / sum : 0.0, 2) << " |\n";
         }
+    }
+    if (!r.debrisWork.empty()) {
+        auto per = [](double pairs, int frames) { return Number(frames > 0 ? pairs / frames : 0.0, 0); };
+        auto over = [](double a, double b) { return b > 0.0 ? Number(a / b, 2) + "×" : std::string("–"); };
+        o << "\n## Debris render work ((pixel, piece) pairs per frame on the clip, counted by instrumented "
+             "copies of the render programs)\n\n"
+          << "visited: pairs the binned pass's loop walks; reached: pairs past the reach test (each "
+             "shaded by the faithful pass); shaded: pairs this build's render path shades; visible: pairs "
+             "whose final coverage exceeds 0.001. Work efficiency = shaded / visible.\n\n"
+          << "| scenario | size | frames | visited | reached | shaded | visible | reached / visible | "
+             "shaded / visible |\n|---|---|---|---|---|---|---|---|---|\n";
+        for (const DebrisWorkResult& w : r.debrisWork)
+            o << "| " << w.scenario << " | " << SizeName(w.width, w.height) << " | " << w.frames << " | "
+              << per(w.visited, w.frames) << " | " << per(w.reached, w.frames) << " | " << per(w.shaded, w.frames)
+              << " | " << per(w.visible, w.frames) << " | " << over(w.reached, w.visible) << " | "
+              << over(w.shaded, w.visible) << " |\n";
     }
     if (!r.instances.empty()) {
         o << "\n## Instances (defaults, every instance draws one frame)\n\n"

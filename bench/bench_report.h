@@ -64,6 +64,21 @@ struct MemoryResult {
     double sharedPoolMiB = 0.0;
 };
 
+// Debris render work on the clip, summed over a few frames of one scenario: (pixel, piece)
+// pairs the binned loop visits, pairs past the reach test (each shaded by the faithful
+// pass), pairs the render path of this build shades, and pairs whose coverage exceeds
+// 0.001 (those change the picture). Work efficiency = shaded / visible; its limit is 1.
+struct DebrisWorkResult {
+    std::string scenario;
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    double visited = 0.0;
+    double reached = 0.0;
+    double shaded = 0.0;
+    double visible = 0.0;
+};
+
 struct Report {
     Machine machine;
     std::vector<FrameResult> frames;
@@ -71,6 +86,7 @@ struct Report {
     std::vector<InstanceResult> instances;
     std::vector<EventResult> events;
     std::vector<MemoryResult> memory;
+    std::vector<DebrisWorkResult> debrisWork;
 };
 
 bool WriteJson(const Report& report, const std::string& path);

@@ -1,6 +1,7 @@
 #include "debris/debris_binned_render.h"
 
 #include "debris/debris_render_fs.h"
+#include "debris/material_glsl.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
 #include "ffgl/screen_quad.h"
@@ -69,29 +70,6 @@ void main()
 }
 )";
 
-const char kMaterialUniforms[] =
-    "uniform float mLife;\nuniform float mStretch;\nuniform float mExpand;\nuniform float mTwinkle;\n"
-    "uniform float mAdditive;\nuniform float mQuant;\nuniform float mFlutA;\nuniform float mFlutW;\n"
-    "uniform int mShape;\n";
-
-// A GLSL literal that reads back as exactly `v`.
-std::string FloatLiteral(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(v));
-    std::string literal = text;
-    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
-    return literal;
-}
-
-std::string MaterialConstants(const MaterialRow& row) {
-    const std::pair<const char*, float> values[] = {
-        {"mLife", row.mLife},         {"mStretch", row.mStretch}, {"mExpand", row.mExpand},
-        {"mTwinkle", row.mTwinkle},   {"mAdditive", row.mAdditive}, {"mQuant", row.mQuant},
-        {"mFlutA", row.mFlutA},       {"mFlutW", row.mFlutW}};
-    std::string text;
-    for (const auto& v : values) text += std::string("const float ") + v.first + " = " + FloatLiteral(v.second) + ";\n";
-    return text + "const int mShape = " + std::to_string(row.mShape) + ";\n";
-}
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
 // The surroundings the lighting reads (five picture reads), from their first line to the
@@ -111,7 +89,8 @@ std::string ReplaceFirst(std::string text, const std::string& from, const std::s
 // pass copies the picture with one read instead of six.
 std::string BinnedRenderText(const MaterialRow& row) {
     std::string text = kDebrisRenderFS;
-    const std::size_t samplers = text.find(kMaterialUniforms);
+    const std::string uniforms = kMaterialUniforms;
+    const std::size_t samplers = text.find(uniforms);
     const std::size_t envFirst = text.find(kEnvFirst);
     const std::size_t envLast = text.find(kEnvLast);
     const std::size_t loop = text.find(kLoop);
@@ -136,7 +115,7 @@ std::string BinnedRenderText(const MaterialRow& row) {
                  "    bits &= bits - 1u;\n"
                  "    {\n");
     text.replace(envFirst, envEnd - envFirst, "    vec3 env = vec3(0.0);\n    vec3 floorCol = vec3(0.0);\n");
-    text.replace(samplers, sizeof(kMaterialUniforms) - 1,
+    text.replace(samplers, uniforms.size(),
                  MaterialConstants(row) + "uniform usampler2D binTex;\nuniform vec2 binOrigin;\n");
     return text;
 }
@@ -159,7 +138,8 @@ ffglex::BuildState BinnedRenderPass::StartRow(int rowIndex) {
     if (rowIndex < 0 || rowIndex >= kMaterialRows || rowFailed_[rowIndex]) return ffglex::BuildState::kFailed;
     ffglex::FFGLShader& program = renderPrograms_[rowIndex];
     if (program.IsReady()) return ffglex::BuildState::kReady;
-    const std::string text = program.GetGLID() ? std::string() : BinnedRenderText(kMaterialTable[rowIndex]);
+    std::string text = program.GetGLID() ? std::string() : BinnedRenderText(kMaterialTable[rowIndex]);
+    if (transform_ && !text.empty()) text = transform_(text);
     if (!program.GetGLID() && text.empty()) {
         rowFailed_[rowIndex] = true;
         return ffglex::BuildState::kFailed;

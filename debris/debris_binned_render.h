@@ -13,6 +13,9 @@
 #include "debris/debris_render_pass.h"
 #include "ffgl/fbo.h"
 
+#include <functional>
+#include <string>
+
 namespace debris {
 
 class BinnedRenderPass {
@@ -35,6 +38,13 @@ public:
 
     void Release();
 
+    // For measuring programs outside the plugin (the benchmark's instrumented copies):
+    // each row program this object builds from now on is made from `transform` applied
+    // to its render text. An empty answer counts as a failure to build.
+    void TransformRenderText(std::function<std::string(const std::string&)> transform) {
+        transform_ = std::move(transform);
+    }
+
 private:
     bool EnsureBins(int tilesX, int tilesY);
     ffglex::FFGLShader* RowProgram(int rowIndex);
@@ -44,6 +54,7 @@ private:
     ffglex::FFGLShader renderPrograms_[kMaterialRows];
     bool rowFailed_[kMaterialRows] = {};
     ffglex::FFGLFBO bins_;  // RGBA32UI, one texel per tile
+    std::function<std::string(const std::string&)> transform_;
 };
 
 }  // namespace debris

@@ -24,19 +24,19 @@ ffglex::BuildState DebrisSystem::StartPrograms(int row) {
     // Simulation, render, atlas: the order in which a failure is reported. Nothing here
     // waits for the driver: with its parallel compilation the programs build while frames
     // go on without pieces. The faithful render program is large and slow to build, so it
-    // is started only when the binned pass (or this row's program of it) cannot be built,
+    // is started only when the fast passes (or this row's programs of them) cannot be built,
     // or when a test asks for it.
     const BuildState sim = simulation_.Start(simText);
     BuildState draw = BuildState::kFailed;
     if (sim != BuildState::kFailed) {
-        if (!faithfulRender_) draw = binned_.Start(std::clamp(row, 0, kMaterialRows - 1));
+        if (!faithfulRender_) draw = fastRender_.Start(std::clamp(row, 0, kMaterialRows - 1));
         if (draw == BuildState::kFailed) draw = render_.Start(renderText_);
     }
     const BuildState atlas = draw == BuildState::kFailed ? BuildState::kFailed : atlas_.Start();
     if (atlas == BuildState::kFailed) {
         simulation_.Release();
         render_.Release();
-        binned_.Release();
+        fastRender_.Release();
         atlas_.Release();
         failed_ = true;
         return BuildState::kFailed;
@@ -98,8 +98,8 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     draw.aspect = aspect;
     draw.ptime = clock_;
     draw.lastDt = dt;
-    if (!faithfulRender_ && binned_.Run(quad, draw, rowIndex, in.hostViewport)) return true;
-    // The binned pass could not draw (its bin target could not be made): the faithful pass
+    if (!faithfulRender_ && fastRender_.Run(quad, draw, rowIndex, in.hostViewport)) return true;
+    // The fast passes could not draw (their targets could not be made): the faithful pass
     // draws, once it is built; it is never waited for inside a frame.
     const ffglex::BuildState faithful = render_.Start(renderText_);
     if (faithful == ffglex::BuildState::kFailed) {
@@ -116,7 +116,7 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
 void DebrisSystem::Release() {
     simulation_.Release();
     render_.Release();
-    binned_.Release();
+    fastRender_.Release();
     atlas_.Release();
     state_.Release();
     ffglex::releaseSharedTarget(picture_);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "debris/debris_atlas_pass.h"
-#include "debris/debris_binned_render.h"
+#include "debris/debris_fast_render.h"
 #include "debris/debris_render_pass.h"
 #include "debris/debris_simulation.h"
 #include "debris/debris_state.h"
@@ -64,7 +64,7 @@ public:
     bool Failed() const { return failed_; }
     // The faithful render program may still be missing: it is built when first needed.
     bool ProgramsReady() const {
-        return simulation_.IsReady() && (binned_.IsReady() || render_.IsReady()) && atlas_.IsReady();
+        return simulation_.IsReady() && (fastRender_.IsReady() || render_.IsReady()) && atlas_.IsReady();
     }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -77,9 +77,12 @@ public:
     StateTargets& StateForTesting() { return state_; }
     void UseSimulationTextForTesting(const char* text) { simulationText_ = text; }
     void UseRenderTextForTesting(const char* text) { renderText_ = text; }
-    // For tests: draw with the pass that visits every piece per pixel.
+    // For tests: draw with the pass that visits every piece per pixel, or with the binned
+    // pass rather than the layered one.
     void UseFaithfulRenderForTesting(bool on) { faithfulRender_ = on; }
-    bool BinnedRenderReady() const { return binned_.IsReady(); }
+    void UseBinnedRenderForTesting(bool on) { fastRender_.UseBinnedOnlyForTesting(on); }
+    bool BinnedRenderReady() const { return fastRender_.BinnedReady(); }
+    bool LayeredRenderUsedLast() const { return fastRender_.LayeredUsedLast(); }
     void SetClockForTesting(float clock, std::uint32_t frame) {
         clock_ = clock;
         frame_ = frame;
@@ -90,7 +93,7 @@ private:
 
     Simulation simulation_;
     RenderPass render_;
-    BinnedRenderPass binned_;  // used when it compiles; the faithful pass otherwise
+    FastRenderPass fastRender_;  // used when it compiles; the faithful pass otherwise
     bool faithfulRender_ = false;
     AtlasPass atlas_;
     StateTargets state_;

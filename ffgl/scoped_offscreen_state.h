@@ -6,9 +6,10 @@
 // rectangle, a colour mask would leave channels unwritten. This scope turns off every
 // per-fragment test and operation that changes what a pass writes, opens the colour mask
 // and, on Restore() or scope exit, gives the host back exactly the values it had. Blending
-// and the colour mask are per draw buffer; passes draw into buffers 0 and 1 only (the
-// physics pass writes two targets in one draw), so only their values are touched. The
-// final draw into the host's framebuffer runs outside this scope, with the host's state.
+// and the colour mask are per draw buffer; passes draw into buffers 0 … 3 only (the physics
+// pass writes two targets in one draw, the layered debris render four layers), so only
+// their values are touched. The final draw into the host's framebuffer runs outside this
+// scope, with the host's state.
 #pragma once
 
 #include "platform/gl_api.h"
@@ -58,7 +59,7 @@ private:
 
     GLboolean capWasOn_[kCapCount] = {};
     // Every GL 4.1 implementation has at least eight draw buffers.
-    static constexpr GLuint kDrawBuffers = 2;
+    static constexpr GLuint kDrawBuffers = 4;
     GLboolean blendWasOn_[kDrawBuffers] = {};
     GLboolean colourMask_[kDrawBuffers][4] = {};
     bool maskWasPartial_[kDrawBuffers] = {};

@@ -63,7 +63,8 @@ struct HostStateCase {
     float renderScale;           // "Full" draws straight into the host, "50%" through the scaled target
     std::array<int, 4> scissor;  // the host's box; a zero size means the whole viewport
     std::array<GLboolean, 4> colourMask;
-    bool debris;                 // Scope "Person", Material "Fragment", Debris 1
+    bool debris;                 // Scope "Person", Material "Fragment" (or `material`), Debris 1
+    float material = 2.f;        // "Material" option: Fragment; 9 is Sparks, drawn into glow layers
 };
 
 void PrintTo(const HostStateCase& c, std::ostream* os) { *os << c.name; }
@@ -93,7 +94,7 @@ protected:
         plugin.SetParamByName(inst, "Studio_3D", 0.7f);
         plugin.SetParamByName(inst, "Render_Scale", c.renderScale);
         if (c.debris) {
-            plugin.SetParamByName(inst, "Material", 2.f);  // Fragment
+            plugin.SetParamByName(inst, "Material", c.material);
             plugin.SetParamByName(inst, "Debris", 1.f);
         }
         for (int f = 0; f < kFrames; ++f) {
@@ -181,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostStateCase{"alphaMasked", 64, 16, 1.f, {}, kNoAlpha, false},
                       HostStateCase{"croppedGreenMasked", 64, 16, 1.f, {16, 4, 32, 8}, kNoGreen, false},
                       HostStateCase{"debrisCropped", 128, 72, 1.f, {32, 18, 64, 36}, kAllChannels, true},
-                      HostStateCase{"debrisCroppedGreenMaskedHalf", 128, 72, 3.f, {32, 18, 64, 36}, kNoGreen, true}),
+                      HostStateCase{"debrisCroppedGreenMaskedHalf", 128, 72, 3.f, {32, 18, 64, 36}, kNoGreen, true},
+                      HostStateCase{"sparksGreenMasked", 128, 72, 1.f, {}, kNoGreen, true, 9.f}),
     [](const testing::TestParamInfo<HostStateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The binned debris render pass against the faithful one: the same clip with many pieces
-// in flight (written into both instances' state, then simulated alike) must give the same
-// bytes in every frame, for every material (each drawn by its own program on the binned path):
-// shapes that stretch, glow, snap to a grid and cast shadows.
+// The fast debris render passes against the faithful one: the same clip with many pieces
+// in flight (written into both instances' state, then simulated alike), for every material
+// (each drawn by its own programs): shapes that stretch, glow, snap to a grid and cast
+// shadows. The binned pass must give the same bytes in every frame; the layered pass,
+// whose layers hold half floats, within one step of a byte.
 #include "framework/fx_base.h"
 #include "tests/debris/debris_test_util.h"
 #include "tests/support/clip_comparison.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -42,31 +44,59 @@ debristest::Pieces Swarm() {
     return pieces;
 }
 
-class BinnedDebris : public ::testing::TestWithParam<float> {
+enum class FastPass { kBinned, kLayered, kLayeredTall };
+
+class FastDebris : public ::testing::TestWithParam<std::tuple<FastPass, float>> {
 protected:
     static void SetUpTestSuite() { testsupport::MainContext(); }
     void SetUp() override { testsupport::MakeMainContextCurrent(); }
     PluginLibrary plugin{PluginLibrary::InProcessTag{}};
 };
 
-TEST_P(BinnedDebris, DrawsTheSameBytesAsTheFaithfulPass) {
-    const float material = GetParam();
-    auto writeSwarm = [](int frame, FFInstanceID faithful, FFInstanceID fast) {
-        if (frame == 3) {
-            EXPECT_TRUE(FrameworkOf(fast)->GetDebris().BinnedRenderReady()) << "nothing would be compared";
+TEST_P(FastDebris, DrawsTheFaithfulPicture) {
+    const FastPass pass = std::get<0>(GetParam());
+    const float material = std::get<1>(GetParam());
+    // The tall clip has three of the layered pass's bands of rows.
+    const bool tall = pass == FastPass::kLayeredTall;
+    bool fastPassDrew = true;
+    auto writeSwarm = [&](int frame, FFInstanceID faithful, FFInstanceID fast) {
+        debris::DebrisSystem& fastDebris = FrameworkOf(fast)->DebrisForTesting();
+        fastDebris.UseBinnedRenderForTesting(pass == FastPass::kBinned);
+        if (frame >= 3) {
+            // The frame before this one was drawn by the pass under test.
+            const bool drew = pass == FastPass::kBinned ? fastDebris.BinnedRenderReady() && !fastDebris.LayeredRenderUsedLast()
+                                                        : fastDebris.LayeredRenderUsedLast();
+            fastPassDrew = fastPassDrew && drew;
         }
         if (frame != 2) return;  // the state exists after the first debris frame
         for (FFInstanceID id : {faithful, fast})
             debristest::WritePieces(FrameworkOf(id)->GetDebris().State(), Swarm());
     };
-    const auto r = testsupport::CompareFaithfulAndFast(
-        plugin, 96, 54, 6, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {}, writeSwarm);
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, tall ? 40 : 96, tall ? 140 : 54, tall ? 5 : 6,
+                                                       {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", material}}, {},
+                                                       writeSwarm);
     EXPECT_FALSE(r.processFailed);
-    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
-                                         << r.largestByteDifference;
+    EXPECT_TRUE(fastPassDrew) << "the pass under test did not draw: nothing would be compared";
+    if (pass == FastPass::kBinned) {
+        EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                             << r.largestByteDifference;
+    } else {
+        EXPECT_LE(r.largestByteDifference, 1) << r.differingBytes << " bytes differ, from frame "
+                                              << r.firstDifferentFrame;
+    }
 }
 
-// Fragment, Leaf Paper, Water, Gas Fire, Light, Sparks, Digital.
-INSTANTIATE_TEST_SUITE_P(Materials, BinnedDebris, ::testing::Values(2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f));
+// Fragment, Solid, Leaf Paper, Water, Viscous, Gas Fire, Light, Sparks, Sand Dust, Digital.
+INSTANTIATE_TEST_SUITE_P(Materials, FastDebris,
+                         ::testing::Combine(::testing::Values(FastPass::kBinned, FastPass::kLayered),
+                                            ::testing::Values(2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == FastPass::kBinned ? "Binned" : "Layered") +
+                                    "_" + std::to_string(int(std::get<1>(info.param)));
+                         });
+// Fragment, Gas Fire and Digital in a clip of three bands.
+INSTANTIATE_TEST_SUITE_P(TallClip, FastDebris,
+                         ::testing::Combine(::testing::Values(FastPass::kLayeredTall), ::testing::Values(2.f, 7.f, 11.f)),
+                         [](const auto& info) { return "Layered_" + std::to_string(int(std::get<1>(info.param))); });
 
 }  // namespace

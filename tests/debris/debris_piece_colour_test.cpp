@@ -221,11 +221,12 @@ Rgba Expected(const PieceCase& c, int px, int py) {
     return o;
 }
 
-class PieceColour : public ::testing::TestWithParam<bool> {};  // binned pass or the faithful one
+enum class PassKind { kFaithful, kBinned, kLayered };
+class PieceColour : public ::testing::TestWithParam<PassKind> {};
 
 TEST_P(PieceColour, MatchesTheFormulasOfItsShape) {
     testsupport::MainContext();
-    const bool binned = GetParam();
+    const PassKind kind = GetParam();
     const Rgba dark{0.1f, 0.1f, 0.12f, 1.f};
     // sd 0.2997 gives the brightest variety (fract(sd · 3.17) = 0.95): lit colour beyond
     // the coverage, which must reach the output as the formulas give it.
@@ -260,7 +261,8 @@ TEST_P(PieceColour, MatchesTheFormulasOfItsShape) {
         rendertest::Frame frame;
         frame.state = &state;
         frame.row = debris::kMaterialTable[c.row];
-        frame.binnedRow = binned ? c.row : -1;
+        frame.binnedRow = kind == PassKind::kBinned ? c.row : -1;
+        frame.layeredRow = kind == PassKind::kLayered ? c.row : -1;
         frame.ptime = kPtime;
         frame.picture = Image(kW, kH, c.picture);
         frame.atlas = Image(384, 256, c.tile);
@@ -291,7 +293,10 @@ TEST_P(PieceColour, MatchesTheFormulasOfItsShape) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, PieceColour, ::testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Binned" : "Faithful"; });
+INSTANTIATE_TEST_SUITE_P(Passes, PieceColour, ::testing::Values(PassKind::kFaithful, PassKind::kBinned, PassKind::kLayered),
+                         [](const testing::TestParamInfo<PassKind>& info) {
+                             return info.param == PassKind::kBinned ? "Binned"
+                                    : info.param == PassKind::kLayered ? "Layered" : "Faithful";
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "debris/debris_binned_render.h"
+#include "debris/debris_layered_render.h"
 #include "debris/debris_render_pass.h"
 #include "tests/fields/field_test_util.h"
 
@@ -74,6 +75,8 @@ struct Frame {
     // −1 draws with the faithful pass and `row`; a material row draws with the binned
     // pass, whose programs have that row's constants built in (`row` should equal it).
     int binnedRow = -1;
+    // A material row draws with the layered pass instead (and `row` should equal it).
+    int layeredRow = -1;
 };
 
 // One compiled pass of each kind per test program, shared by every test in it.
@@ -90,6 +93,14 @@ PassType& CompiledOnce(const char* what) {
 inline debris::RenderPass& Pass() { return CompiledOnce<debris::RenderPass>("debris render program"); }
 inline debris::BinnedRenderPass& BinnedPass() {
     return CompiledOnce<debris::BinnedRenderPass>("binned debris render program");
+}
+// The layered pass builds each row's programs on the row's first frame.
+inline debris::LayeredRenderPass& LayeredPass() {
+    static debris::LayeredRenderPass* pass = [] {
+        testsupport::MainContext();
+        return new debris::LayeredRenderPass;
+    }();
+    return *pass;
 }
 
 // Renders one frame into a float target of the frame's size and reads it back.
@@ -109,7 +120,11 @@ inline Field Render(const Frame& frame) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     glBindFramebuffer(GL_FRAMEBUFFER, target.GetGLID());
     glViewport(0, 0, frame.width, frame.height);
-    if (frame.binnedRow < 0) {
+    if (frame.layeredRow >= 0) {
+        const GLint drawn[4] = {0, 0, frame.width, frame.height};
+        EXPECT_TRUE(LayeredPass().Compile(frame.layeredRow)) << "layered pass, row " << frame.layeredRow;
+        EXPECT_TRUE(LayeredPass().Run(quad, in, frame.layeredRow, drawn)) << "layered pass, row " << frame.layeredRow;
+    } else if (frame.binnedRow < 0) {
         Pass().Run(quad, in, frame.row);
     } else {
         const GLint drawn[4] = {0, 0, frame.width, frame.height};

@@ -1,6 +1,8 @@
 // The frame's shortcuts against its faithful paths: a moving clip rendered through both
 // must give the same bytes in every frame, with the features on, off and switched while
-// the clip runs.
+// the clip runs. The debris clips run twice: with the binned debris render, which gives the
+// same bytes, and with the layered one, whose half-float layers keep every byte within one
+// step of the faithful frame while every other shortcut of those frames stays exact.
 #include "framework/fx_base.h"
 #include "tests/support/clip_comparison.h"
 #include "tests/support/egl_context.h"
@@ -16,11 +18,15 @@ using testsupport::ClipEvent;
 using testsupport::PluginLibrary;
 using testsupport::Setting;
 
+// The debris render pass the fast instance draws with.
+enum class DebrisRender { kBinned, kLayered };
+
 struct ClipCase {
     const char* name;
     int width, height, frames;
     std::vector<Setting> settings;
     std::vector<ClipEvent> events;
+    DebrisRender debris = DebrisRender::kBinned;
 };
 
 const std::vector<Setting> kEveryFeature = {
@@ -50,6 +56,9 @@ std::vector<ClipCase> Cases() {
         // The debris reads the motion field; its picture target is drawn without a clear.
         {"debris", 64, 36, 10, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 2.f}}, {}},
         {"debris at half scale", 64, 36, 8, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 9.f}, {"Render_Scale", 3.f}}, {}},
+        {"debris, layered", 64, 36, 10, {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 2.f}}, {}, DebrisRender::kLayered},
+        {"debris at half scale, layered", 64, 36, 8,
+         {{"Scope", 1.f}, {"Debris", 1.f}, {"Material", 9.f}, {"Render_Scale", 3.f}}, {}, DebrisRender::kLayered},
         // At a full HD size too: the two-pass reveal reads each pixel's test where the
         // one-pass form samples its neighbours, so the positions must land on the same
         // texels across a wide texture; the lean studio relief skips its rim tube, tint
@@ -72,11 +81,20 @@ protected:
 
 TEST_P(FastPaths, DrawTheSameBytesAsTheFaithfulPaths) {
     const ClipCase& c = GetParam();
-    const auto r = testsupport::CompareFaithfulAndFast(plugin, c.width, c.height, c.frames, c.settings, c.events);
+    const bool layered = c.debris == DebrisRender::kLayered;
+    auto chooseDebrisRender = [&](int, FFInstanceID, FFInstanceID fast) {
+        testsupport::FrameworkOf(fast)->DebrisForTesting().UseBinnedRenderForTesting(!layered);
+    };
+    const auto r = testsupport::CompareFaithfulAndFast(plugin, c.width, c.height, c.frames, c.settings, c.events,
+                                                       chooseDebrisRender);
     EXPECT_FALSE(r.processFailed);
     EXPECT_EQ(r.frames, c.frames);
-    EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
-                                         << r.largestByteDifference;
+    if (layered) {
+        EXPECT_LE(r.largestByteDifference, 1) << r.differingBytes << " bytes differ";
+    } else {
+        EXPECT_EQ(r.firstDifferentFrame, -1) << r.differingBytes << " bytes differ, by up to "
+                                             << r.largestByteDifference;
+    }
     EXPECT_EQ(r.fieldFramesDifferent, 0) << "the physics field must be the same to the bit";
     // Otherwise the comparison would prove nothing.
     EXPECT_EQ(r.fastVariantFrames, c.frames) << "the fast instance must draw with main-program variants";

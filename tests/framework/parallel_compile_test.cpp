@@ -92,7 +92,10 @@ TEST_F(ParallelCompile, DebrisStartsOnTheFirstFrameItsProgramsAreBuiltWithoutWai
     EXPECT_FALSE(clip.processFailed);
     EXPECT_FALSE(debrisBeforeBuilt) << "the debris ran before its programs were built";
     EXPECT_FALSE(readyBeforeBuilt) << "a debris program was built inside a frame, waiting for the compile";
-    EXPECT_EQ(clip.firstDifferentFrame, -1);
+    // The frames without pieces are the same bytes; those with pieces are drawn by the
+    // layered debris render, whose half-float layers keep them within a step of a byte.
+    EXPECT_TRUE(clip.firstDifferentFrame == -1 || clip.firstDifferentFrame >= kBuiltAt) << clip.firstDifferentFrame;
+    EXPECT_LE(clip.largestByteDifference, 1);
     ASSERT_NE(fast, nullptr);
     // Frames kBuiltAt … kFrames − 2 have run when the hook sees the last frame.
     EXPECT_EQ(stepsAtEnd, std::uint32_t(kFrames - 1 - kBuiltAt)) << "the simulation did not start at once";
