@@ -117,6 +117,7 @@ const GL41CoreFunction kFunctions[] = {
 const GL41TextureFormat kFormats[] = {
     {GL_RGBA8, "GL_RGBA8", true, true, "1.1", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},
     {GL_R8, "GL_R8", true, true, "3.0", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},
+    {GL_R16F, "GL_R16F", true, true, "3.0", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},
     {GL_RG16F, "GL_RG16F", true, true, "3.0", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},
     {GL_RGBA16F, "GL_RGBA16F", true, true, "3.0", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},
     {GL_RGBA32F, "GL_RGBA32F", true, true, "3.0", "3.8 Texturing: Texture Image Specification, Required Texture Formats"},

@@ -146,9 +146,10 @@ TEST(GL41Use, EveryTextureFormatAndShaderOfADrawingWithEveryFeature) {
             EXPECT_TRUE(entry->requiredRenderable) << entry->name << " is rendered to but need not be renderable";
         }
     }
-    // The drawing reached the passes it is meant to cover: the integer bins of the debris,
-    // the reveal's one-channel tests, the half-float displacement copy and the float fields.
-    for (GLenum expected : {GL_RGBA8, GL_R8, GL_RG16F, GL_RGBA16F, GL_RGBA32F, GL_RGBA32UI})
+    // The drawing reached the passes it is meant to cover: the debris layers and their
+    // one-channel floor shadow, the reveal's one-channel tests, the half-float displacement
+    // copy and the float fields.
+    for (GLenum expected : {GL_RGBA8, GL_R8, GL_R16F, GL_RG16F, GL_RGBA16F, GL_RGBA32F})
         EXPECT_TRUE(formats.count(GLint(expected))) << "no texture of format 0x" << std::hex << expected;
 
     ASSERT_FALSE(record.shaderTexts.empty());
