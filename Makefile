@@ -80,7 +80,9 @@ gallery: build
 	./scripts/gallery.sh $(BUILD_DIR)
 
 # Frame time against a copy and a bare grade at 720p to 8K, instances, first uses and
-# memory: writes bench/latest.json and BENCHMARKS.md. BENCH_FLAGS=--full for more rounds.
+# memory: writes bench/latest.json and BENCHMARKS.md. BENCH_FLAGS=--full for more rounds;
+# BENCH_FLAGS="--frames-only --scenarios debris --json /tmp/b.json --markdown /tmp/b.md" for
+# the debris rows (with the references) alone, without touching the committed figures.
 # Mesa's shader disk cache is off so that first uses show the cost of a cold compile.
 bench: build
 	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} MESA_SHADER_CACHE_DISABLE=true \
