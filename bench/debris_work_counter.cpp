@@ -6,6 +6,7 @@
 #include "framework/fx_base.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,19 @@ std::string LayeredCountingText(const std::string& pieceText) {
 
 }  // namespace
 
+bool DebrisWorkCounter::DrawCounts(int width, int height, const std::function<bool(const GLint* drawn)>& draw,
+                                   std::vector<float>& texels) {
+    texels.assign(std::size_t(width) * std::size_t(height) * 4, 0.f);
+    ffglex::ScopedOffscreenState offscreen;
+    ffglex::ScopedFBOBinding binding(counts_.GetGLID());
+    ffglex::ScopedViewport viewport;
+    glViewport(0, 0, width, height);
+    const GLint drawn[4] = {0, 0, width, height};
+    if (!draw(drawn)) return false;
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
+    return true;
+}
+
 bool DebrisWorkCounter::CountLayered(const debris::RenderInputs& in, int row, int width, int height,
                                      double& shaded) {
     // The composite's copy writes the front layer as it is: the counts.
@@ -68,16 +82,9 @@ bool DebrisWorkCounter::CountLayered(const debris::RenderInputs& in, int row, in
         return Insert(t, "    fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(o.a)), o.a);\n", "    fragColor = front;\n", true);
     });
     if (!layered_.Compile(row)) return false;
-    std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);
-    {
-        ffglex::ScopedOffscreenState offscreen;
-        ffglex::ScopedFBOBinding binding(counts_.GetGLID());
-        ffglex::ScopedViewport viewport;
-        glViewport(0, 0, width, height);
-        const GLint drawn[4] = {0, 0, width, height};
-        if (!layered_.Run(quad_, in, row, drawn)) return false;
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
-    }
+    std::vector<float> texels;
+    if (!DrawCounts(width, height, [&](const GLint* drawn) { return layered_.Run(quad_, in, row, drawn); }, texels))
+        return false;
     shaded = 0.0;
     for (std::size_t i = 0; i < texels.size(); i += 4) shaded += texels[i];
     return true;
@@ -113,22 +120,17 @@ PairCounts DebrisWorkCounter::Count(const FXBase& fx, int row, int width, int he
     in.ptime = system.Clock();
     in.lastDt = fx.GetFrameDt();
 
-    std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);
-    {
-        ffglex::ScopedOffscreenState offscreen;
-        ffglex::ScopedFBOBinding binding(counts_.GetGLID());
-        ffglex::ScopedViewport viewport;
-        glViewport(0, 0, width, height);
-        const GLint drawn[4] = {0, 0, width, height};
-        // The instrumented program of a row is built on first use and is drawn once built.
+    std::vector<float> texels;
+    // The instrumented program of a row is built on first use and is drawn once built.
+    const auto runBinned = [&](const GLint* drawn) {
         bool ran = false;
         for (int attempt = 0; attempt < 2000 && !ran; ++attempt) {
             ran = binned_.Run(quad_, in, row, drawn);
             if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (!ran) return counts;
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
-    }
+        return ran;
+    };
+    if (!DrawCounts(width, height, runBinned, texels)) return counts;
     for (std::size_t i = 0; i < texels.size(); i += 4) {
         counts.visited += texels[i];
         counts.reached += texels[i + 1];

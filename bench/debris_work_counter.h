@@ -15,6 +15,8 @@
 #include "ffgl/screen_quad.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class FXBase;
 
@@ -39,6 +41,10 @@ public:
 private:
     bool Prepare(int width, int height);
 
+    // Draws into the counts target at width × height under the offscreen state and reads it
+    // back; false when `draw` drew nothing.
+    bool DrawCounts(int width, int height, const std::function<bool(const GLint* drawn)>& draw,
+                    std::vector<float>& texels);
     bool CountLayered(const debris::RenderInputs& in, int row, int width, int height, double& shaded);
 
     debris::BinnedRenderPass binned_;  // builds the instrumented row programs
