@@ -7,6 +7,10 @@ namespace plugin {
 // the tone scaled by brightness and a small constant tint is mixed in by Amount * 0.6,
 // then a per-channel S-curve (Contrast) and a push away from grey (Saturation). finish
 // adds the volume relief, the dry/wet mix and keeps the input's coverage.
+// The wet side rides the body: the composition points the effect's reads at the displaced
+// position. The dry side of the mix is the host's picture where the pixel itself is
+// (fxUV0, never displaced), so Mix 0 gives back the input as it came in, however the body
+// swings.
 const char* const kCindervaleFS = R"(
 // ---------------------------------------------------------------- IMAG helpers
 #define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
@@ -73,7 +77,7 @@ vec2 vor(vec2 q) {
     return vec2(d1, d2);
 }
 vec4 finish(vec3 col, float alpha, vec2 uv) {
-    vec4 o = srcPM(uv);
+    vec4 o = srcPM(fxUV0 / maxUV);
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
     vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
