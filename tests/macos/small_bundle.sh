@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # root, version and min come from the caller
 # Small macOS plugin bundles for the checks' fault tests, sourced by
 # tests/macos/bundle_check_faults.sh and tests/package/dist_check_faults.sh. A few lines of C
 # are compiled for both architectures by clang and linked by ld64.lld against a libSystem
@@ -65,7 +66,9 @@ join_slices() {  # NAME X86_64 ARM64
 bundle() {  # NAME [extra linker arguments...]
   local name=$1
   shift
+  # shellcheck disable=SC2086 # EXPORTS is a list of linker arguments
   slice x86_64 "$name.x86_64" ${EXPORTS--exported_symbols_list exports.txt} "$@"
+  # shellcheck disable=SC2086
   slice arm64 "$name.arm64" ${EXPORTS--exported_symbols_list exports.txt} "$@"
   join_slices "$name" "$name.x86_64" "$name.arm64"
 }
