@@ -9,9 +9,9 @@
 #   cmake/zig-macos.cmake;
 # - the executable is universal with exactly an x86_64 and an arm64 slice, and each slice
 #   is a Mach-O bundle that exports exactly _plugMain and _SetLogCallback, loads only
-#   system libraries (under /usr/lib/ or /System/), looks in no fixed folder (no LC_RPATH),
-#   names that minimum macOS in LC_BUILD_VERSION and carries an ad-hoc code signature
-#   whose page hashes match its bytes;
+#   system libraries (under /usr/lib/ or /System/, by paths without '..' or '.'), looks
+#   in no fixed folder (no LC_RPATH), names that minimum macOS in LC_BUILD_VERSION and
+#   carries an ad-hoc code signature whose page hashes match its bytes;
 # - no path of the checkout or of a build (the checkout, .toolchain/, zig-cache/,
 #   build-mac/) is written in the binary.
 # Exits 1 with the first fault.
@@ -49,6 +49,8 @@ for arch in x86_64 arm64; do
   [ -n "$dylibs" ] || fail "$arch loads no system library at all"
   for lib in $dylibs; do
     case "$lib" in
+      # /usr/lib/../../opt/... starts like a system library and is none.
+      */../*|*/./*) fail "$arch loads $lib, a path through '..' or '.' that can leave the system folders" ;;
       /usr/lib/*|/System/*) ;;
       *) fail "$arch loads $lib, which is not a system library" ;;
     esac

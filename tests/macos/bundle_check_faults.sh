@@ -2,8 +2,10 @@
 # scripts/check-macos.sh against small bundles made here, one sound and the others each
 # broken in one way: the sound one must pass and every broken one must fail, for the
 # reason the check names. The bundles come from a few lines of C, compiled for both
-# architectures by clang and linked by ld64.lld against a libSystem stub written here, so
-# nothing of the real build or of the Zig toolchain is needed.
+# architectures by clang and linked by ld64.lld against a libSystem stub written here
+# (tests/macos/small_bundle.sh), so nothing of the real build or of the Zig toolchain is
+# needed. The parts of the code signature are broken one at a time in copies of the sound
+# bundle's binary and judged by the signature reader itself (tests/macos/macho_faults.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd -P)
 check="$root/scripts/check-macos.sh"
@@ -13,58 +15,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qori-macos-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-library_stub() {  # FILE INSTALL_NAME
-  cat >"$1" <<EOF
---- !tapi-tbd
-tbd-version: 4
-targets: [ x86_64-macos, arm64-macos ]
-install-name: '$2'
-current-version: 1292.100.5
-exports:
-  - targets: [ x86_64-macos, arm64-macos ]
-    symbols: [ dyld_stub_binder, _puts ]
-...
-EOF
-}
-library_stub libSystem.tbd /usr/lib/libSystem.B.dylib
+# shellcheck source=tests/macos/small_bundle.sh
+. "$root/tests/macos/small_bundle.sh"
+small_bundle_setup
 library_stub libElsewhere.tbd /opt/homebrew/lib/libElsewhere.dylib
-printf '_plugMain\n_SetLogCallback\n' >exports.txt
-
-# The plugin's two entry points and one helper that is not to be exported. NOTE is a string
-# the binary carries (a build path in one case).
-plugin_source() {  # NOTE
-  cat <<EOF
-int puts(const char*);
-static const char* const note = "$1";
-int Helper(void) { return puts(note); }
-void* plugMain(unsigned code, void* value, void* instance) { Helper(); return value; }
-void SetLogCallback(void* callback) { (void)callback; }
-EOF
-}
-
-# One slice: ARCH OUT [extra linker arguments...]; NOTE and MINOS come from the caller.
-slice() {
-  local arch=$1 out=$2 triple=arm64-apple-macos11
-  shift 2
-  [ "$arch" = x86_64 ] && triple=x86_64-apple-macos11
-  plugin_source "${NOTE:-plain}" >"$out.c"
-  clang-14 --target="$triple" -O1 -fvisibility=default -c "$out.c" -o "$out.o"
-  # An older minimum than the objects' draws a warning, which is the point of that case.
-  ld64.lld-14 -arch "$arch" -platform_version macos "${MINOS:-$min}" "$min" -bundle -o "$out" "$out.o" \
-    "${LIBRARY:-libSystem.tbd}" -adhoc_codesign "$@" 2>"$out.link" || { cat "$out.link" >&2; return 1; }
-}
-
-# A bundle NAME from two slices (the same extra arguments for both) and Info.plist.
-bundle() {  # NAME [extra linker arguments...]
-  local name=$1
-  shift
-  slice x86_64 "$name.x86_64" ${EXPORTS--exported_symbols_list exports.txt} "$@"
-  slice arm64 "$name.arm64" ${EXPORTS--exported_symbols_list exports.txt} "$@"
-  mkdir -p "$name.bundle/Contents/MacOS"
-  llvm-lipo-14 -create "$name.x86_64" "$name.arm64" -output "$name.bundle/Contents/MacOS/QoriCindervale"
-  sed -e "s/@VERSION@/$version/g" -e "s/@MACOS_MIN@/$min/g" "$root/packaging/Info.plist.in" \
-    >"$name.bundle/Contents/Info.plist"
-}
+library_stub libClimbing.tbd /usr/lib/../../opt/homebrew/lib/libElsewhere.dylib
 
 # Changes one byte of the arm64 slice's code after it was signed.
 patch_code() {  # FILE
@@ -121,8 +76,30 @@ expect fail thin "one architecture only" "architectures are 'arm64 '"
 EXPORTS="" bundle exports
 expect fail exports "a helper exported too" "exports '_Helper _SetLogCallback _plugMain '"
 
+# Each slice is judged on its own: one broken slice beside a sound one.
+join_slices exports-x86_64 exports.x86_64 sound.arm64
+expect fail exports-x86_64 "a helper exported by the x86_64 slice alone" "x86_64 exports '_Helper _SetLogCallback _plugMain '"
+
+printf '_plugMain\n' >plugmain-only.txt
+slice arm64 unexported.arm64 -exported_symbols_list plugmain-only.txt
+join_slices unexported sound.x86_64 unexported.arm64
+expect fail unexported "an entry point not exported" "arm64 exports '_plugMain '"
+
 LIBRARY=libElsewhere.tbd bundle elsewhere
 expect fail elsewhere "a library outside the system" "loads /opt/homebrew/lib/libElsewhere.dylib"
+
+LIBRARY="libSystem.tbd libElsewhere.tbd" slice x86_64 beside.x86_64 -exported_symbols_list exports.txt
+join_slices beside beside.x86_64 sound.arm64
+expect fail beside "a library outside the system after libSystem" "x86_64 loads /opt/homebrew/lib/libElsewhere.dylib"
+
+LIBRARY="libSystem.tbd libClimbing.tbd" slice arm64 climbing.arm64 -exported_symbols_list exports.txt
+join_slices climbing sound.x86_64 climbing.arm64
+expect fail climbing "a library path that climbs out of /usr/lib" "arm64 loads /usr/lib/../../opt/homebrew/lib/libElsewhere.dylib, a path through"
+
+# Without libSystem the linker leaves puts to be found at load time, from no library.
+LIBRARY="" slice arm64 nolibrary.arm64 -exported_symbols_list exports.txt -undefined dynamic_lookup
+join_slices nolibrary sound.x86_64 nolibrary.arm64
+expect fail nolibrary "no library at all" "arm64 loads no system library at all"
 
 bundle rpath -rpath /opt/homebrew/lib
 expect fail rpath "a fixed library folder" "LC_RPATH"
@@ -133,6 +110,18 @@ expect fail older "an older minimum macOS than stated" "LC_BUILD_VERSION says 'm
 MINOS=12.0 bundle newer
 expect fail newer "a newer minimum macOS than stated" "LC_BUILD_VERSION says 'macos 12.0'"
 
+# Load commands changed in a copy of the sound bundle, its pages signed again, so that
+# only the command is at fault.
+edited() {  # NAME ARCH FAULT: prints what macho_faults.py edit prints
+  cp -R sound.bundle "$1.bundle"
+  python3 "$root/tests/macos/macho_faults.py" edit "$1.bundle/Contents/MacOS/QoriCindervale" "$2" "$3"
+}
+edited ios x86_64 platform-ios
+expect fail ios "LC_BUILD_VERSION for iOS" "x86_64: LC_BUILD_VERSION says 'ios $min'"
+
+edited versionmin arm64 version-min
+expect fail versionmin "an LC_VERSION_MIN_MACOSX beside LC_BUILD_VERSION" "arm64 also carries an older LC_VERSION_MIN_MACOSX"
+
 bundle unsigned
 slice arm64 unsigned.arm64 -exported_symbols_list exports.txt -no_adhoc_codesign
 llvm-lipo-14 -create unsigned.x86_64 unsigned.arm64 -output unsigned.bundle/Contents/MacOS/QoriCindervale
@@ -141,6 +130,21 @@ expect fail unsigned "an unsigned arm64 slice" "no code signature"
 bundle changed
 patch_code changed.bundle/Contents/MacOS/QoriCindervale
 expect fail changed "an arm64 slice changed after signing" "does not match its hash"
+
+page=$(edited changed-x86_64 x86_64 last-page)
+expect fail changed-x86_64 "the last page of the x86_64 slice changed after signing" "x86_64: page $page does not match its hash"
+
+# Each part of the code signature (pages, code limit, slot count, page size, hash type and
+# size, flags, hash offset, magic numbers, index) broken alone.
+status=0
+signature=$(python3 "$root/tests/macos/macho_faults.py" signature sound.bundle/Contents/MacOS/QoriCindervale 2>&1) ||
+  status=$?
+echo "$signature"
+refused=$(grep -c '^FAIL' <<<"$signature" || true)
+if [ $status -ne 0 ] && [ "$refused" -eq 0 ]; then
+  echo "FAIL: the code signature's cases did not run"; refused=1
+fi
+failures=$((failures + refused))
 
 NOTE="$root/build-mac/arm64/plugin.o" bundle path
 expect fail path "a build path in the binary" "names the build path"
