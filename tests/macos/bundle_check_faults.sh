@@ -14,6 +14,12 @@ min=$(sed -n 's/^set(FX_MACOS_MIN_VERSION \([0-9.]*\)).*/\1/p' "$root/cmake/zig-
 work=$(mktemp -d "${TMPDIR:-/tmp}/qori-macos-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The many python3 runs below (here and in the scripts under test) go straight to the
+# interpreter that python3 names now: a version manager's shim on the PATH would cost a
+# good part of a second each time.
+mkdir "$work/bin"
+ln -s "$(python3 -c 'import sys; print(sys.executable)')" "$work/bin/python3"
+export PATH="$work/bin:$PATH"
 
 # shellcheck source=tests/macos/small_bundle.sh
 . "$root/tests/macos/small_bundle.sh"

@@ -19,6 +19,12 @@ tools="$root/tests/package/archive_faults.py"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qori-dist-check-faults.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The many python3 runs below (here and in the scripts under test) go straight to the
+# interpreter that python3 names now: a version manager's shim on the PATH would cost a
+# good part of a second each time.
+mkdir "$work/bin"
+ln -s "$(python3 -c 'import sys; print(sys.executable)')" "$work/bin/python3"
+export PATH="$work/bin:$PATH"
 export SOURCE_DATE_EPOCH=1704067200
 
 zip_name="QoriCindervale-$version-windows-x64.zip"
