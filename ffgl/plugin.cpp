@@ -1,6 +1,7 @@
 #include "ffgl/plugin.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/host_gl_errors.h"
 
 #include <cmath>
@@ -91,6 +92,9 @@ FFResult Plugin::DeInitGL() {
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!frame) return FF_FAIL;
     ffglex::ScopedHostGLErrors hostErrors;
+    // The host's state, read once for the whole request and given back at its end,
+    // whichever way it returns.
+    ffglex::FrameGLState frameState(ffglex::FrameGLState::Scope::kRequest);
     clock_.Advance(hostTime_);
     ++frame_;
     glUseProgram(shader.GetGLID());

@@ -6,11 +6,13 @@
 // the effect program at the render scale and brings the picture into the host's
 // framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
 // with the host's viewport, no program bound, texture unit 0 active and every unit it
-// used unbound. Offscreen passes run with blending, depth, scissor and the other
-// per-fragment state off and all channels written; the host's values are given back
-// before anything is drawn into its framebuffer, which is drawn with the host's state.
+// used unbound. Offscreen passes run with blending, scissor and the other per-fragment
+// state off and all channels written; the host's values are given back before anything is
+// drawn into its framebuffer, which is drawn with the host's state. The host's values are
+// read once per frame (ffgl/frame_gl_state.h).
 #include "framework/fx_base.h"
 
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/parallel_compile.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
@@ -70,8 +72,11 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
-    // 3. Host viewport and render scale.
-    glGetIntegerv(GL_VIEWPORT, hostViewport);
+    // 3. Host viewport (as the request read it) and render scale.
+    if (const ffglex::FrameGLState* frameState = ffglex::FrameGLState::Current())
+        std::copy(frameState->HostViewport(), frameState->HostViewport() + 4, hostViewport);
+    else
+        glGetIntegerv(GL_VIEWPORT, hostViewport);
     instrumentation::perfBeginFrame(perf);
     instrumentation::beginPassTimer(instrumentation::kPassStab);
     renderScale = RenderScaleFor(hostViewport[2], hostViewport[3]);

@@ -195,8 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
 // colour mask lets through are those of a clean host's frame drawn over transparent black
 // with "over" blending; the masked channels keep the host's values. The host also leaves
 // per-draw-buffer state on buffers it does not draw into (blending off on buffer 2, a mask
-// on buffer 3) and depth, stencil and back-face culling on: the plugin's multi-target
-// passes must not see them, and the host must find every value again.
+// on buffer 3) and back-face culling on: the plugin's multi-target passes must not see
+// them, and the host must find every value again. Its depth and stencil tests are on with
+// functions that pass nothing: with no depth or stencil buffer (its framebuffer has none,
+// nor has any target of the plugin's) GL passes both tests, so the plugin leaves them as
+// the host set them, and the frames must still be the clean host's.
 
 struct HostBoxCase {
     const char* name;
@@ -303,7 +306,9 @@ protected:
                 glColorMask(kBoxMask[0], kBoxMask[1], kBoxMask[2], kBoxMask[3]);
                 glColorMaski(3, GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
                 glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_NEVER);
                 glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_NEVER, 0, 0xFFu);
                 glEnable(GL_CULL_FACE);
                 glBindVertexArray(hostArray);
             } else {
@@ -318,7 +323,9 @@ protected:
             glDisable(GL_BLEND);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
             glDisable(GL_STENCIL_TEST);
+            glStencilFunc(GL_ALWAYS, 0, 0xFFu);
             glDisable(GL_CULL_FACE);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.f, 0.f, 0.f, 0.f);
