@@ -13,6 +13,7 @@
 #include "framework/fx_base.h"
 
 #include "ffgl/frame_gl_state.h"
+#include "ffgl/host_gl_errors.h"
 #include "ffgl/parallel_compile.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
@@ -43,6 +44,15 @@ constexpr float kMinFrameDt = 1.0f / 240.0f;
 constexpr float kMaxFrameDt = 1.0f / 15.0f;
 constexpr float kDefaultFrameDt = 1.0f / 60.0f;
 constexpr float kScaleFull = 0.999f;  // scales at or above this draw straight into the host
+
+// Start of a stage: its pass timer, and the stage GL errors of the plugin's own are named
+// after (ffgl/host_gl_errors.h).
+void BeginStage(int pass) {
+    static const char* const kStageNames[instrumentation::kPassCount] = {"stab", "fields", "hist",  "pre",
+                                                                         "state", "main",  "blit", "debris"};
+    ffglex::ScopedHostGLErrors::MarkStage(kStageNames[pass]);
+    instrumentation::beginPassTimer(pass);
+}
 
 void BindTexture(GLuint unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -78,7 +88,7 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     else
         glGetIntegerv(GL_VIEWPORT, hostViewport);
     instrumentation::perfBeginFrame(perf);
-    instrumentation::beginPassTimer(instrumentation::kPassStab);
+    BeginStage(instrumentation::kPassStab);
     renderScale = RenderScaleFor(hostViewport[2], hostViewport[3]);
     const framework::RenderSize size = framework::ScaledRenderSize(hostViewport[2], hostViewport[3], renderScale);
     renderWidth = size.width;
@@ -94,22 +104,22 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
-    instrumentation::beginPassTimer(instrumentation::kPassFields);
+    BeginStage(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
 
     // 6. "hist"; 7. "pre"; 8. "state": the optional services.
-    instrumentation::beginPassTimer(instrumentation::kPassHist);
+    BeginStage(instrumentation::kPassHist);
     RunHistoryStage();
-    instrumentation::beginPassTimer(instrumentation::kPassPre);
+    BeginStage(instrumentation::kPassPre);
     RunPreStage();
-    instrumentation::beginPassTimer(instrumentation::kPassState);
+    BeginStage(instrumentation::kPassState);
     RunStateStage();
     offscreenState.Restore();
 
     // 9. "main", 10. "blit" and 11. "debris" (the debris marker is set in RunMainStage).
-    instrumentation::beginPassTimer(instrumentation::kPassMain);
+    BeginStage(instrumentation::kPassMain);
     const bool drawn = RunMainStage();
-    if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
+    if (!debrisUsedThisFrame) BeginStage(instrumentation::kPassDebris);
     instrumentation::reportPassTimes();
     instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
@@ -280,8 +290,8 @@ bool FXBase::RunMainStage() {
             DrawMainPass();
         }
         // No blit while the debris is active: the render pass brings the picture in.
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
-        instrumentation::beginPassTimer(instrumentation::kPassDebris);
+        BeginStage(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassDebris);
         if (!RunDebrisStage(materialRow, debrisAmount)) {
             // The frame without pieces, rather than no frame.
             if (!CompileBlit()) {
@@ -298,11 +308,11 @@ bool FXBase::RunMainStage() {
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassBlit);
         BlitToHost(scaledTarget->target.GetTextureID());
     } else {
         DrawMainPass();
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassBlit);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     return true;
