@@ -422,7 +422,8 @@ void Bench::MeasureCalls(Report& report) {
                                                person,  {"Material", kFragment}, {"Debris", 1.f},
                                                {"Inertia", 1.5f}};
     const std::vector<std::pair<std::string, std::vector<Setting>>> configurations = {
-        {"defaults", {}}, {"every feature", everyFeature}, {"debris alone", debrisAlone}};
+        {"defaults", {}}, {"every feature", everyFeature}, {"debris alone", debrisAlone},
+        {"debris Sparks", {person, {"Material", kSparks}, {"Debris", 1.f}}}};
     constexpr int kWarmUp = 20, kCounted = 5;
     ffglex::SetProgramWaitModeForTesting(ffglex::ProgramWaitMode::kWait);
     for (const auto& size : {std::make_pair(320, 180), std::make_pair(1920, 1080)}) {

@@ -118,7 +118,8 @@ std::string CallsMarkdown(const Report& r) {
       << "frames. State queries are glGet* and glIs* calls but glGetError; objects are calls that make,\n"
       << "free or fill GL objects or build programs; waits are calls that wait for the GPU (glFinish,\n"
       << "glReadPixels, glGetTexImage, a query result). `make test` holds the budget (tests/budget):\n"
-      << "no object work and no wait in a warm frame, at most 20 state queries.\n\n"
+      << "no object work and no wait in a warm frame, at most 20 state queries (24 for a material with\n"
+      << "glow layers, whose two more draw buffers are read too). Notes and the figures before: below.\n\n"
       << "| configuration | size | frames | GL calls | draws | state queries | glGetError | objects | waits | "
          "state queries by function |\n|---|---|---|---|---|---|---|---|---|---|\n";
     for (const CallResult& c : r.calls)

@@ -4,7 +4,9 @@
 // frame makes, frees, fills or compiles no GL object, waits for nothing, and asks the GL
 // for at most kMaxStateQueries values (glGet*, glIs*; glGetError apart). State queries make
 // the calling thread wait for a driver's worker thread (threaded desktop drivers, Mesa's
-// glthread); a host calls many effects per frame, so they add up across its chain.
+// glthread); a host calls many effects per frame, so they add up across its chain. Debris
+// in a material with glow layers (Sparks) reads two more draw buffers' blending and mask:
+// its limit is four more.
 #include "debris/debris_system.h"
 #include "ffgl/parallel_compile.h"
 #include "framework/fx_base.h"
@@ -43,6 +45,7 @@ struct BudgetCase {
     std::vector<std::pair<const char*, float>> params;
     bool debris;
     int width, height;
+    long maxStateQueries = kMaxStateQueries;
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -51,6 +54,9 @@ const std::vector<std::pair<const char*, float>> kEveryFeature = {
     {"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Volume_3D", 0.5f}, {"Scope", 1.f},
     {"Material", 2.f},    {"Debris", 1.f},    {"Inertia", 1.5f}};
 const std::vector<std::pair<const char*, float>> kDebrisAlone = {{"Scope", 1.f}, {"Material", 2.f}, {"Debris", 1.f}};
+// Sparks draws into the glow layers, draw buffers 2 and 3: their blending and mask are
+// read as well, two queries each.
+const std::vector<std::pair<const char*, float>> kSparks = {{"Scope", 1.f}, {"Material", 9.f}, {"Debris", 1.f}};
 
 class WarmFrameBudget : public ::testing::TestWithParam<BudgetCase> {
 protected:
@@ -104,7 +110,7 @@ TEST_P(WarmFrameBudget, NoObjectWorkNoWaitAndFewStateQueries) {
         EXPECT_EQ(n.objects, 0) << "objects made, freed, filled or compiled: "
                                 << n.Describe(GLCallCounts::Kind::kObjects);
         EXPECT_EQ(n.waits, 0) << "calls that wait for the GPU: " << n.Describe(GLCallCounts::Kind::kWaits);
-        EXPECT_LE(n.stateQueries, kMaxStateQueries)
+        EXPECT_LE(n.stateQueries, c.maxStateQueries)
             << "state queries: " << n.Describe(GLCallCounts::Kind::kStateQueries);
     }
     const GLCallCounts& last = counted.back();
@@ -122,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BudgetCase{"defaults", {}, false, 320, 180},
                       BudgetCase{"everyFeature", kEveryFeature, true, 320, 180},
                       BudgetCase{"debrisAlone", kDebrisAlone, true, 320, 180},
-                      BudgetCase{"debrisAloneTall", kDebrisAlone, true, 240, 400}),
+                      BudgetCase{"debrisAloneTall", kDebrisAlone, true, 240, 400},
+                      BudgetCase{"debrisSparks", kSparks, true, 320, 180, kMaxStateQueries + 4}),
     [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
