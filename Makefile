@@ -1,5 +1,5 @@
-# Front door: make build | demo | test | windows | macos | test-windows | dist | gallery |
-# bench | test-sanitize | fuzz | soak | clean
+# Front door: make build | demo | test | windows | macos | test-windows | test-zink |
+# test-maclike | dist | gallery | bench | test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
 MAC_DIR     := build-mac
@@ -49,14 +49,15 @@ dist: deps $(BUILD_DIR)/CMakeCache.txt windows macos
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QoriCindervale ffgl-render
 	./scripts/make-dist.sh $(BUILD_DIR) $(WIN_DIR) $(MAC_DIR) dist
 
-# What CI runs: the Linux tests, the Windows suite, the pixel suites on zink, the release
-# packages unpacked on their own (scripts/check-dist.sh), then the sanitizer suite, about a
-# minute of fuzzing (80,000 inputs from a fixed seed, the same work on any machine; the time
-# limit only bounds a slow one) and the short soak.
+# What CI runs: the Linux tests, the Windows suite, the pixel suites on zink and on a
+# Mac-like GL, the release packages unpacked on their own (scripts/check-dist.sh), then the
+# sanitizer suite, about a minute of fuzzing (80,000 inputs from a fixed seed, the same work
+# on any machine; the time limit only bounds a slow one) and the short soak.
 test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	./scripts/test-windows.sh $(BUILD_DIR) $(WIN_DIR)
 	$(MAKE) test-zink
+	$(MAKE) test-maclike
 	$(MAKE) dist && ./scripts/check-dist.sh $(BUILD_DIR) $(WIN_DIR) $(MAC_DIR) dist
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz FUZZ_SEED=1 FUZZ_RUNS=80000 FUZZ_SECONDS=180
@@ -72,6 +73,12 @@ test-windows: build windows
 .PHONY: test-zink
 test-zink: build
 	./scripts/test-zink.sh $(BUILD_DIR)
+
+# The pixel suites and two ffgl-render clips on a Mac-like GL (4.1 core forward-compatible,
+# GLSL 4.10, no parallel shader compilation) against the ordinary run: the same bytes.
+.PHONY: test-maclike
+test-maclike: build
+	./scripts/test-maclike.sh $(BUILD_DIR)
 
 demo: build
 	./scripts/demo.sh $(BUILD_DIR)

@@ -112,6 +112,10 @@ const FXBase* Instance::Framework() const {
 bool Instance::Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
+    return ProcessAsBound(input, fbo);
+}
+
+bool Instance::ProcessAsBound(const FFGLTextureStruct& input, GLuint fbo) {
     FFGLTextureStruct record = input;
     FFGLTextureStruct* inputs[1] = {&record};
     ProcessOpenGLStruct frame{};

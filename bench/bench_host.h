@@ -39,6 +39,8 @@ public:
     const FXBase* Framework() const;
     // One FF_PROCESS_OPENGL with the input record into the framebuffer `fbo`.
     bool Process(const FFGLTextureStruct& input, GLuint fbo, int width, int height);
+    // The call alone, with `fbo` and the viewport already bound by the caller.
+    bool ProcessAsBound(const FFGLTextureStruct& input, GLuint fbo);
 
 private:
     FFInstanceID id_ = nullptr;

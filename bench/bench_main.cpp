@@ -2,7 +2,7 @@
 // one GL context in one run, through plugMain as a host calls it.
 //
 //   qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] [--frames-only]
-//              [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]
+//              [--calls-only] [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]
 //
 // Every figure is the median of repeated frames bracketed by glFinish. The scenarios of one
 // size run interleaved frame by frame (the order rotating every round), so a change in the
@@ -26,6 +26,7 @@
 #include "shaders/pass_vertex_shader.h"
 #include "instrumentation/pass_timers.h"
 #include "platform/gl_api.h"
+#include "platform/gl_call_counter.h"
 #include "platform/headless_egl.h"
 
 #include <algorithm>
@@ -172,6 +173,9 @@ private:
     void MeasureDebrisWork(const std::vector<Scenario>& scenarios, std::vector<std::unique_ptr<Instance>>& instances,
                            Surfaces& s, double& clock, Report& report);
     void MeasureInstances(Report& report);
+public:
+    void MeasureCalls(Report& report);
+private:
     void MeasureMemory(Report& report);
 
     bool full_, quick_;
@@ -179,6 +183,7 @@ private:
     int rounds_;  // timed rounds at every size when above 0
 public:
     bool framesOnly_ = false;  // only the frame-time rounds of each size
+    bool callsOnly_ = false;   // only the GL calls per warm frame
     std::vector<std::string> only_;  // scenario name prefixes to keep (all when empty)
     ReferencePasses refs_;
     DebrisWorkCounter workCounter_;
@@ -406,6 +411,70 @@ void Bench::MeasureDebrisWork(const std::vector<Scenario>& scenarios,
     }
 }
 
+// GL calls per warm frame of the three configurations of the call budget, counted through
+// the plugin's GL function table. Frames wait for the programs that change the picture (as
+// under ffgl-render's host clock), so that every configuration is warm after the warm-up
+// whatever the compile speed.
+void Bench::MeasureCalls(Report& report) {
+    const Setting person{"Scope", 1.f};
+    const std::vector<Setting> debrisAlone = {person, {"Material", kFragment}, {"Debris", 1.f}};
+    const std::vector<Setting> everyFeature = {{"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Volume_3D", 0.5f},
+                                               person,  {"Material", kFragment}, {"Debris", 1.f},
+                                               {"Inertia", 1.5f}};
+    const std::vector<std::pair<std::string, std::vector<Setting>>> configurations = {
+        {"defaults", {}}, {"every feature", everyFeature}, {"debris alone", debrisAlone},
+        {"debris Sparks", {person, {"Material", kSparks}, {"Debris", 1.f}}}};
+    constexpr int kWarmUp = 20, kCounted = 5;
+    ffglex::SetProgramWaitModeForTesting(ffglex::ProgramWaitMode::kWait);
+    for (const auto& size : {std::make_pair(320, 180), std::make_pair(1920, 1080)}) {
+        Surfaces s(size.first, size.second);
+        for (const auto& config : configurations) {
+            Instance inst(s.Width(), s.Height());
+            if (!inst.Ok() || !inst.Set(config.second)) {
+                std::fprintf(stderr, "qori-bench: cannot set up %s for the call counts\n", config.first.c_str());
+                continue;
+            }
+            // The plugin has loaded the GL functions for good by its first instance.
+            platform::GLCallCounter::Install();
+            CallResult r;
+            r.scenario = config.first;
+            r.width = s.Width();
+            r.height = s.Height();
+            double clock = 0.0;
+            for (int f = 0; f < kWarmUp + kCounted; ++f) {
+                clock += kSecondsPerFrame;
+                PrepareInput(s, clock);
+                inst.SetTime(clock);
+                const bool count = f >= kWarmUp;
+                s.BindOutput();
+                // Only the plugin's calls: the host's binding is made before counting starts.
+                if (count) platform::GLCallCounter::Start();
+                inst.ProcessAsBound(s.InputRecord(), s.OutputFramebuffer());
+                if (!count) continue;
+                const platform::GLCallCounts n = platform::GLCallCounter::Stop();
+                r.frames += 1;
+                r.calls = std::max(r.calls, n.calls);
+                r.draws = std::max(r.draws, n.draws);
+                r.errorChecks = std::max(r.errorChecks, n.errorChecks);
+                r.objects = std::max(r.objects, n.objects);
+                r.waits = std::max(r.waits, n.waits);
+                if (n.stateQueries >= r.stateQueries) {
+                    r.stateQueries = n.stateQueries;
+                    r.queryNames = n.Describe(platform::GLCallCounts::Kind::kStateQueries);
+                }
+            }
+            platform::GLCallCounter::Uninstall();
+            report.calls.push_back(r);
+            std::fprintf(stderr,
+                         "  %-14s %5dx%-5d %5ld GL calls %4ld draws %4ld state queries %2ld glGetError %2ld objects "
+                         "%2ld waits\n    state queries: %s\n",
+                         r.scenario.c_str(), r.width, r.height, r.calls, r.draws, r.stateQueries, r.errorChecks,
+                         r.objects, r.waits, r.queryNames.c_str());
+        }
+    }
+    ffglex::SetProgramWaitModeForTesting(ffglex::ProgramWaitMode::kFollowClock);
+}
+
 void Bench::MeasureInstances(Report& report) {
     const int w = 1920, h = 1080;
     Surfaces s(w, h);
@@ -547,6 +616,12 @@ bool Bench::Run(Report& report) {
     // GPU at the end of every frame.
     instrumentation::passTimers().enabled = false;
 
+    if (callsOnly_) {
+        std::fprintf(stderr, "qori-bench: GL calls per warm frame\n");
+        MeasureCalls(report);
+        refs_.Release();
+        return true;
+    }
     if (framesOnly_) {
         for (SizePlan p : {SizePlan{1280, 720, 4, 15}, SizePlan{1920, 1080, 4, 11}, SizePlan{3840, 2160, 3, 5},
                            SizePlan{7680, 4320, 4, 3}}) {
@@ -577,6 +652,8 @@ bool Bench::Run(Report& report) {
         if (rounds_ > 0) p.rounds = rounds_;
         MeasureSize(p, report);
     }
+    std::fprintf(stderr, "qori-bench: GL calls per warm frame\n");
+    MeasureCalls(report);
     std::fprintf(stderr, "qori-bench: instances\n");
     MeasureInstances(report);
     std::fprintf(stderr, "qori-bench: memory\n");
@@ -614,7 +691,7 @@ std::string Today() {
 int main(int argc, char** argv) {
     bool full = false, quick = false;
     int rounds = 0;
-    bool framesOnly = false;
+    bool framesOnly = false, callsOnly = false;
     std::vector<std::string> only;
     std::vector<int> heights = {720, 1080, 2160, 4320};
     std::string json = std::string(FX_SOURCE_DIR) + "/bench/latest.json";
@@ -636,6 +713,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--frames-only") {
             framesOnly = true;
+        } else if (a == "--calls-only") {
+            callsOnly = true;
         } else if (a == "--scenarios" && i + 1 < argc) {
             std::string list = argv[++i];
             for (size_t p = 0; p < list.size();) {
@@ -652,7 +731,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: qori-bench [--full] [--quick] [--sizes 720,1080,2160,4320] [--rounds N] "
-                         "[--frames-only] [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]\n");
+                         "[--frames-only] [--calls-only] [--scenarios PREFIX,...] [--json PATH] [--markdown PATH]\n");
             return 2;
         }
     }
@@ -675,10 +754,13 @@ int main(int argc, char** argv) {
 
     bench::Bench run(full, quick, heights, rounds);
     run.framesOnly_ = framesOnly;
+    run.callsOnly_ = callsOnly;
     run.only_ = only;
     if (!run.Run(report)) return 1;
     report.machine.loadAfter = bench::LoadAverage();
-    const bool ok = bench::WriteJson(report, json) && bench::WriteMarkdown(report, markdown);
+    // --calls-only replaces the call figures in the files of the last full run and keeps the rest.
+    const bool ok = callsOnly ? bench::UpdateCalls(report, json, markdown)
+                              : bench::WriteJson(report, json) && bench::WriteMarkdown(report, markdown);
     std::fprintf(stderr, "qori-bench: wrote %s and %s\n", json.c_str(), markdown.c_str());
     return ok ? 0 : 1;
 }

@@ -90,7 +90,90 @@ void WriteGoals(std::ostringstream& o, const Report& r) {
           << (row.value <= row.limit ? "met" : "not met") << " |\n";
 }
 
+std::string CallsJson(const Report& r) {
+    std::ostringstream o;
+    o << "  \"calls\": [\n";
+    for (size_t i = 0; i < r.calls.size(); ++i) {
+        const CallResult& c = r.calls[i];
+        o << "    {\"scenario\": \"" << Escaped(c.scenario) << "\", \"width\": " << c.width
+          << ", \"height\": " << c.height << ", \"frames\": " << c.frames << ", \"gl_calls\": " << c.calls
+          << ", \"draws\": " << c.draws << ", \"state_queries\": " << c.stateQueries
+          << ", \"get_error\": " << c.errorChecks << ", \"object_work\": " << c.objects
+          << ", \"gpu_waits\": " << c.waits << ", \"state_query_calls\": \"" << Escaped(c.queryNames) << "\"}"
+          << (i + 1 < r.calls.size() ? "," : "") << "\n";
+    }
+    o << "  ]";
+    return o.str();
+}
+
+const char kCallsHeading[] = "\n## GL calls per warm frame";
+
+std::string CallsMarkdown(const Report& r) {
+    if (r.calls.empty()) return std::string();
+    std::ostringstream o;
+    o << kCallsHeading << " (counted through the plugin's GL function table)\n\n"
+      << "Every call the plugin makes through its GL function table, counted by a counting table that\n"
+      << "the benchmark installs in front of it (platform/gl_call_counter.cpp; the plugin binary has no\n"
+      << "such table), on the clip after the warm-up, the largest count of each kind over the counted\n"
+      << "frames. State queries are glGet* and glIs* calls but glGetError; objects are calls that make,\n"
+      << "free or fill GL objects or build programs; waits are calls that wait for the GPU (glFinish,\n"
+      << "glReadPixels, glGetTexImage, a query result). `make test` holds the budget (tests/budget):\n"
+      << "no object work and no wait in a warm frame, at most 20 state queries (24 for a material with\n"
+      << "glow layers, whose two more draw buffers are read too). Notes and the figures before: below.\n\n"
+      << "| configuration | size | frames | GL calls | draws | state queries | glGetError | objects | waits | "
+         "state queries by function |\n|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const CallResult& c : r.calls)
+        o << "| " << c.scenario << " | " << SizeName(c.width, c.height) << " | " << c.frames << " | " << c.calls
+          << " | " << c.draws << " | " << c.stateQueries << " | " << c.errorChecks << " | " << c.objects << " | "
+          << c.waits << " | " << c.queryNames << " |\n";
+    return o.str();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::string();
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 }  // namespace
+
+bool UpdateCalls(const Report& r, const std::string& jsonPath, const std::string& markdownPath) {
+    std::string json = ReadFile(jsonPath);
+    const std::string calls = CallsJson(r);
+    const std::size_t start = json.find("  \"calls\": [");
+    if (start != std::string::npos) {
+        const std::size_t end = json.find("\n  ]", start);
+        if (end == std::string::npos) return false;
+        json.replace(start, end + 4 - start, calls);
+    } else {
+        const std::size_t close = json.rfind("\n}");
+        if (close == std::string::npos) return false;
+        json.insert(close, ",\n" + calls);
+    }
+    std::string md = ReadFile(markdownPath);
+    if (md.empty()) return false;
+    const std::string section = CallsMarkdown(r);
+    const std::size_t at = md.find(kCallsHeading);
+    if (at != std::string::npos) {
+        const std::size_t next = md.find("\n## ", at + 1);
+        const std::size_t marker = md.find(kKeptNotesMarker, at);
+        std::size_t end = std::min(next == std::string::npos ? md.size() : next,
+                                   marker == std::string::npos ? md.size() : marker - 1);
+        md.replace(at, end - at, section);
+    } else {
+        std::size_t before = md.find("\n## Stages");
+        if (before == std::string::npos) before = md.find(std::string("\n") + kKeptNotesMarker);
+        if (before == std::string::npos) before = md.size();
+        md.insert(before, section);
+    }
+    std::ofstream jsonFile(jsonPath);
+    jsonFile << json;
+    std::ofstream mdFile(markdownPath);
+    mdFile << md;
+    return bool(jsonFile) && bool(mdFile);
+}
 
 bool WriteJson(const Report& r, const std::string& path) {
     std::ostringstream o;
@@ -148,7 +231,7 @@ bool WriteJson(const Report& r, const std::string& path) {
           << ", \"shaded_pairs\": " << Number(w.shaded, 0) << ", \"visible_pairs\": " << Number(w.visible, 0)
           << "}" << (i + 1 < r.debrisWork.size() ? "," : "") << "\n";
     }
-    o << "  ]\n}\n";
+    o << "  ],\n" << CallsJson(r) << "\n}\n";
     std::ofstream file(path);
     file << o.str();
     return bool(file);
@@ -197,6 +280,7 @@ bool WriteMarkdown(const Report& r, const std::string& path) {
     });
     sizeTable("Frame time: ratio to a plain copy", [](const FrameResult& f) { return Number(f.ratioToCopy, 2) + "×"; });
     WriteGoals(o, r);
+    o << CallsMarkdown(r);
 
     if (!r.stages.empty()) {
         o << "\n## Stages (GPU ms from the pass timers, medians; frame = wall time of the same frames)\n\n"

@@ -79,6 +79,18 @@ struct DebrisWorkResult {
     double visible = 0.0;
 };
 
+// GL calls per warm frame of one configuration, counted through the plugin's GL function
+// table (platform/gl_call_counter.h): the largest count of each kind over the counted
+// frames, and the state queries by function name.
+struct CallResult {
+    std::string scenario;
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    long calls = 0, draws = 0, stateQueries = 0, errorChecks = 0, objects = 0, waits = 0;
+    std::string queryNames;
+};
+
 struct Report {
     Machine machine;
     std::vector<FrameResult> frames;
@@ -87,9 +99,13 @@ struct Report {
     std::vector<EventResult> events;
     std::vector<MemoryResult> memory;
     std::vector<DebrisWorkResult> debrisWork;
+    std::vector<CallResult> calls;
 };
 
 bool WriteJson(const Report& report, const std::string& path);
 bool WriteMarkdown(const Report& report, const std::string& path);
+// Replaces (or adds) only the GL call figures in the files a full run wrote, leaving the
+// rest as it is: `qori-bench --calls-only`.
+bool UpdateCalls(const Report& report, const std::string& jsonPath, const std::string& markdownPath);
 
 }  // namespace bench

@@ -59,11 +59,10 @@ void LayerTargets::SelectAndClear() const {
     GLenum buffers[kLayers];
     for (int k = 0; k < kLayers; ++k) buffers[k] = textures_[k] ? GL_COLOR_ATTACHMENT0 + GLenum(k) : GLenum(GL_NONE);
     glDrawBuffers(kLayers, buffers);
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    // Layer by layer, leaving the clear colour alone.
+    const GLfloat transparent[4] = {0, 0, 0, 0};
+    for (int k = 0; k < kLayers; ++k)
+        if (textures_[k]) glClearBufferfv(GL_COLOR, k, transparent);
 }
 
 void LayerTargets::Release() {

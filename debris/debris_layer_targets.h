@@ -40,6 +40,9 @@ public:
     GLuint Texture(int layer) const { return layer >= 0 && layer < kLayers ? textures_[layer] : 0; }
     const ffglex::FFGLFBO& Strip() const { return strip_; }
     LayerSet Set() const { return set_; }
+    // The draw buffers the layers of a set take: 0 and 1 for the body layers, up to 3 with
+    // the glow layers.
+    static int DrawBuffers(LayerSet set) { return set.glow ? kLayers : 2; }
 
     // With the layer framebuffer bound: directs fragment outputs 0 … 3 to the layers that
     // exist (GL_NONE for the others), then clears them to (0, 0, 0, 0).

@@ -2,6 +2,7 @@
 
 #include "debris/debris_layered_texts.h"
 #include "debris/debris_state.h"
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_blending.h"
 #include "ffgl/scoped_offscreen_state.h"
@@ -33,16 +34,13 @@ int CompositeIndex(LayerSet set, bool floorStrip) {
 // Binds (and on scope exit restores) the vertex array the attribute-less draws need.
 class ScopedVertexArray {
 public:
-    explicit ScopedVertexArray(GLuint array) {
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_);
-        glBindVertexArray(array);
-    }
-    ~ScopedVertexArray() { glBindVertexArray(GLuint(previous_)); }
+    explicit ScopedVertexArray(GLuint array) : previous_(ffglex::VertexArrayToRestore()) { glBindVertexArray(array); }
+    ~ScopedVertexArray() { glBindVertexArray(previous_); }
     ScopedVertexArray(const ScopedVertexArray&) = delete;
     ScopedVertexArray& operator=(const ScopedVertexArray&) = delete;
 
 private:
-    GLint previous_ = 0;
+    GLuint previous_ = 0;
 };
 
 void SetStateSamplers(ffglex::FFGLShader& program, float aspect) {
@@ -166,7 +164,7 @@ void LayeredRenderPass::DrawShadow(const RenderInputs& inputs, int width, int he
     ffglex::ScopedFBOBinding binding(strip.GetGLID());
     glViewport(0, 0, width, stripRows);
     // Each pixel keeps the largest shadow a piece casts there.
-    ffglex::ScopedBlending blending(GL_ONE, GL_ONE, GL_MAX);
+    ffglex::ScopedBlending blending(GL_ONE, GL_ONE, GL_MAX, 1);
     ScopedVertexArray vertexArray(vertexArray_);
     ffglex::FFGLShader& shadow = shadow_.shader;
     ffglex::ScopedShaderBinding program(shadow.GetGLID());
@@ -184,7 +182,8 @@ void LayeredRenderPass::DrawBand(int rowIndex, const RenderInputs& inputs, int w
     layers_.SelectAndClear();
     // Pieces in index order: "over" for the front and back layers; the glow layers get
     // alpha 0 and so add.
-    ffglex::ScopedBlending blending(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD);
+    ffglex::ScopedBlending blending(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
+                                    LayerTargets::DrawBuffers(layers_.Set()));
     ScopedVertexArray vertexArray(vertexArray_);
     ffglex::FFGLShader& piece = pieces_[rowIndex].shader;
     ffglex::ScopedShaderBinding program(piece.GetGLID());
@@ -221,7 +220,7 @@ bool LayeredRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInpu
         if (!scissor.Limit(viewport[0], viewport[1] + bandStart, width, std::min(bandRows, height - bandStart)))
             continue;
         {
-            ffglex::ScopedOffscreenState offscreenState;
+            ffglex::ScopedOffscreenState offscreenState(LayerTargets::DrawBuffers(set));
             ffglex::ScopedViewport savedViewport;
             DrawBand(rowIndex, inputs, width, height, bandStart);
         }

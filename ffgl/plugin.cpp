@@ -1,6 +1,7 @@
 #include "ffgl/plugin.h"
 
 #include "ffgl/effect_shader_texts.h"
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/host_gl_errors.h"
 
 #include <cmath>
@@ -68,7 +69,7 @@ namespace ffglqs {
 
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
-    ffglex::ScopedHostGLErrors hostErrors;
+    ffglex::ScopedHostGLErrors hostErrors("initialising an instance");
     // Known before Init, which may prepare programs for this output size.
     currentViewport_ = *viewport;
     if (!shader.Compile(kEffectVertexShader, CreateFragmentShader(fragmentShaderCode_)) ||
@@ -81,7 +82,8 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
 }
 
 FFResult Plugin::DeInitGL() {
-    ffglex::ScopedHostGLErrors hostErrors;
+    // No frame of this instance may follow: errors still waiting for their stage are named.
+    ffglex::ScopedHostGLErrors hostErrors("releasing an instance", true);
     shader.FreeGLResources();
     quad.Release();
     Clean();
@@ -90,7 +92,10 @@ FFResult Plugin::DeInitGL() {
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!frame) return FF_FAIL;
-    ffglex::ScopedHostGLErrors hostErrors;
+    ffglex::ScopedHostGLErrors hostErrors("processing a frame");
+    // The host's state, read once for the whole request and given back at its end,
+    // whichever way it returns.
+    ffglex::FrameGLState frameState(ffglex::FrameGLState::Scope::kRequest);
     clock_.Advance(hostTime_);
     ++frame_;
     glUseProgram(shader.GetGLID());

@@ -1,49 +1,39 @@
 // Blending for an offscreen pass that accumulates into its own targets (the layered debris
 // render), inside a ScopedOffscreenState.
 //
-// Turns blending on for draw buffers 0 … 3 with one function and equation for all of them
-// and, on scope exit, gives back each buffer's switch and the function and equation that
-// were set before (the values GL reports for draw buffer 0, which the non-indexed setters
-// gave every buffer).
+// Turns blending on for draw buffers 0 … drawBuffers−1 with one function and equation for
+// all of them and, on scope exit, off again; the function and equation the host had set
+// (the values GL reports for draw buffer 0, which the non-indexed setters gave every
+// buffer) come back with the host's state (FrameGLState::ToHost), read once per request.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "ffgl/frame_gl_state.h"
+
+#include <optional>
 
 namespace ffglex {
 
 class ScopedBlending {
 public:
-    ScopedBlending(GLenum source, GLenum destination, GLenum equation) {
-        for (GLuint b = 0; b < kBuffers; ++b) wasOn_[b] = glIsEnabledi(GL_BLEND, b);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb_);
-        glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb_);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha_);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha_);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &equationRgb_);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &equationAlpha_);
-        for (GLuint b = 0; b < kBuffers; ++b) glEnablei(GL_BLEND, b);
+    ScopedBlending(GLenum source, GLenum destination, GLenum equation,
+                   int drawBuffers = FrameGLState::kMaxDrawBuffers)
+        : frame_(FrameGLState::Current()), drawBuffers_(drawBuffers) {
+        if (!frame_) frame_ = &own_.emplace(FrameGLState::Scope::kPrivate);
         Use(source, destination, equation);
     }
-    ~ScopedBlending() {
-        glBlendFuncSeparate(GLenum(srcRgb_), GLenum(dstRgb_), GLenum(srcAlpha_), GLenum(dstAlpha_));
-        glBlendEquationSeparate(GLenum(equationRgb_), GLenum(equationAlpha_));
-        for (GLuint b = 0; b < kBuffers; ++b)
-            if (!wasOn_[b]) glDisablei(GL_BLEND, b);
-    }
+    ~ScopedBlending() { frame_->EndBlending(); }
     ScopedBlending(const ScopedBlending&) = delete;
     ScopedBlending& operator=(const ScopedBlending&) = delete;
 
     // Another function and equation for the next draws of the scope.
     void Use(GLenum source, GLenum destination, GLenum equation) {
-        glBlendFuncSeparate(source, destination, source, destination);
-        glBlendEquationSeparate(equation, equation);
+        frame_->Blending(source, destination, equation, drawBuffers_);
     }
 
 private:
-    static constexpr GLuint kBuffers = 4;
-    GLboolean wasOn_[kBuffers] = {};
-    GLint srcRgb_ = GL_ONE, dstRgb_ = GL_ZERO, srcAlpha_ = GL_ONE, dstAlpha_ = GL_ZERO;
-    GLint equationRgb_ = GL_FUNC_ADD, equationAlpha_ = GL_FUNC_ADD;
+    FrameGLState* frame_;
+    std::optional<FrameGLState> own_;
+    int drawBuffers_;
 };
 
 }  // namespace ffglex

@@ -1,5 +1,7 @@
 #include "ffgl/screen_quad.h"
 
+#include "ffgl/frame_gl_state.h"
+
 namespace ffglex {
 namespace {
 
@@ -42,11 +44,10 @@ bool FFGLScreenQuad::Initialise() {
 void FFGLScreenQuad::Draw() const {
     if (!vao_) return;
     // Compositing hosts may keep a vertex array of their own bound across our call.
-    GLint previousArray = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousArray);
+    const GLuint previousArray = VertexArrayToRestore();
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    glBindVertexArray(GLuint(previousArray));
+    glBindVertexArray(previousArray);
 }
 
 void FFGLScreenQuad::Release() {

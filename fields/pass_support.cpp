@@ -42,18 +42,13 @@ ScopedPassTextures::~ScopedPassTextures() {
 
 void ClearTarget(const ffglex::FFGLFBO& target) { ClearTarget(target, 0.f, 0.f, 0.f, 0.f); }
 
+// glClearBufferfv leaves the clear colour alone (nothing of the host's to read and put
+// back), and a clear ignores the viewport.
 void ClearTarget(const ffglex::FFGLFBO& target, float r, float g, float b, float a) {
     if (target.GetGLID() == 0) return;
-    GLfloat clearColour[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    {
-        ffglex::ScopedFBOBinding binding(target.GetGLID());
-        ffglex::ScopedViewport viewport;
-        glViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
-        glClearColor(r, g, b, a);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    const GLfloat colour[4] = {r, g, b, a};
+    ffglex::ScopedFBOBinding binding(target.GetGLID());
+    glClearBufferfv(GL_COLOR, 0, colour);
 }
 
 }  // namespace fields

@@ -34,8 +34,9 @@ private:
     int count_ = 0;
 };
 
-// Clears a target to (0, 0, 0, 0), or to the colour given. The framebuffer bindings,
-// viewport and clear colour are restored afterwards.
+// Clears a target to (0, 0, 0, 0), or to the colour given, within the scissor box and
+// colour mask in effect (use it inside a ScopedOffscreenState). The framebuffer bindings
+// are restored afterwards; the viewport and the clear colour are not changed.
 void ClearTarget(const ffglex::FFGLFBO& target);
 void ClearTarget(const ffglex::FFGLFBO& target, float r, float g, float b, float a);
 

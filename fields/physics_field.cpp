@@ -1,6 +1,8 @@
 #include "fields/physics_field.h"
 
 #include "ffgl/scoped_bindings.h"
+#include "ffgl/scoped_offscreen_state.h"
+#include "ffgl/scoped_scissor.h"
 #include "ffgl/screen_quad.h"
 #include "fields/pass_support.h"
 #include "fields/physics_field_fs.h"
@@ -197,30 +199,28 @@ void PhysicsField::RunTwoDraws(const FieldFrame& frame, int other) {
 }
 
 void PhysicsField::RunOneDraw(const FieldFrame& frame, int other) {
+    // Two draw buffers: the field and the spring.
+    ffglex::ScopedOffscreenState offscreenState(2);
     ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
     frame.quad->Draw();
 }
 
 void PhysicsField::RunOneDrawFromDifferences(const FieldFrame& frame, int other) {
+    ffglex::ScopedOffscreenState offscreenState(2);
     ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    glEnable(GL_SCISSOR_TEST);
+    ffglex::ScopedPassScissor scissor;
     // The inside reads the differences; the border strips draw the direct program. No
     // shader branch: a software rasteriser would run both sides.
     const int m = kPhysicsEdgeMargin, w = frame.width, h = frame.height;
-    glScissor(m, m, w - 2 * m, h - 2 * m);
+    scissor.Box(m, m, w - 2 * m, h - 2 * m);
     glUseProgram(fromDifferencesProgram_.GetGLID());
     frame.quad->Draw();
     glUseProgram(bothOutputsProgram_.GetGLID());
     const int strips[4][4] = {{0, 0, w, m}, {0, h - m, w, m}, {0, m, m, h - 2 * m}, {w - m, m, m, h - 2 * m}};
     for (const auto& s : strips) {
-        glScissor(s[0], s[1], s[2], s[3]);
+        scissor.Box(s[0], s[1], s[2], s[3]);
         frame.quad->Draw();
     }
-    glScissor(box[0], box[1], box[2], box[3]);
-    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
 }
 
 bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {

@@ -6,11 +6,14 @@
 // the effect program at the render scale and brings the picture into the host's
 // framebuffer. Every offscreen pass restores the framebuffer bindings; the frame ends
 // with the host's viewport, no program bound, texture unit 0 active and every unit it
-// used unbound. Offscreen passes run with blending, depth, scissor and the other
-// per-fragment state off and all channels written; the host's values are given back
-// before anything is drawn into its framebuffer, which is drawn with the host's state.
+// used unbound. Offscreen passes run with blending, scissor and the other per-fragment
+// state off and all channels written; the host's values are given back before anything is
+// drawn into its framebuffer, which is drawn with the host's state. The host's values are
+// read once per frame (ffgl/frame_gl_state.h).
 #include "framework/fx_base.h"
 
+#include "ffgl/frame_gl_state.h"
+#include "ffgl/host_gl_errors.h"
 #include "ffgl/parallel_compile.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
@@ -42,6 +45,15 @@ constexpr float kMaxFrameDt = 1.0f / 15.0f;
 constexpr float kDefaultFrameDt = 1.0f / 60.0f;
 constexpr float kScaleFull = 0.999f;  // scales at or above this draw straight into the host
 
+// Start of a stage: its pass timer, and the stage GL errors of the plugin's own are named
+// after (ffgl/host_gl_errors.h).
+void BeginStage(int pass) {
+    static const char* const kStageNames[instrumentation::kPassCount] = {"stab", "fields", "hist",  "pre",
+                                                                         "state", "main",  "blit", "debris"};
+    ffglex::ScopedHostGLErrors::MarkStage(kStageNames[pass]);
+    instrumentation::beginPassTimer(pass);
+}
+
 void BindTexture(GLuint unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -70,10 +82,13 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     ffglex::ScopedOffscreenState offscreenState;
     if (!EnsureFieldTargets(fieldHeight)) return FF_FAIL;
 
-    // 3. Host viewport and render scale.
-    glGetIntegerv(GL_VIEWPORT, hostViewport);
+    // 3. Host viewport (as the request read it) and render scale.
+    if (const ffglex::FrameGLState* frameState = ffglex::FrameGLState::Current())
+        std::copy(frameState->HostViewport(), frameState->HostViewport() + 4, hostViewport);
+    else
+        glGetIntegerv(GL_VIEWPORT, hostViewport);
     instrumentation::perfBeginFrame(perf);
-    instrumentation::beginPassTimer(instrumentation::kPassStab);
+    BeginStage(instrumentation::kPassStab);
     renderScale = RenderScaleFor(hostViewport[2], hostViewport[3]);
     const framework::RenderSize size = framework::ScaledRenderSize(hostViewport[2], hostViewport[3], renderScale);
     renderWidth = size.width;
@@ -89,22 +104,22 @@ FFResult FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     const float es = ParamOr("Edge_Smooth", 0.8f);
     const double smoothKeep = fields::EdgeSmoothKeep(es, frameDt);
     RunStabStage(input, es, smoothKeep);
-    instrumentation::beginPassTimer(instrumentation::kPassFields);
+    BeginStage(instrumentation::kPassFields);
     RunFieldStages(es, smoothKeep);
 
     // 6. "hist"; 7. "pre"; 8. "state": the optional services.
-    instrumentation::beginPassTimer(instrumentation::kPassHist);
+    BeginStage(instrumentation::kPassHist);
     RunHistoryStage();
-    instrumentation::beginPassTimer(instrumentation::kPassPre);
+    BeginStage(instrumentation::kPassPre);
     RunPreStage();
-    instrumentation::beginPassTimer(instrumentation::kPassState);
+    BeginStage(instrumentation::kPassState);
     RunStateStage();
     offscreenState.Restore();
 
     // 9. "main", 10. "blit" and 11. "debris" (the debris marker is set in RunMainStage).
-    instrumentation::beginPassTimer(instrumentation::kPassMain);
+    BeginStage(instrumentation::kPassMain);
     const bool drawn = RunMainStage();
-    if (!debrisUsedThisFrame) instrumentation::beginPassTimer(instrumentation::kPassDebris);
+    if (!debrisUsedThisFrame) BeginStage(instrumentation::kPassDebris);
     instrumentation::reportPassTimes();
     instrumentation::perfEndFrame(perf, hostViewport[2], hostViewport[3], renderScale);
     glActiveTexture(GL_TEXTURE0);
@@ -275,8 +290,8 @@ bool FXBase::RunMainStage() {
             DrawMainPass();
         }
         // No blit while the debris is active: the render pass brings the picture in.
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
-        instrumentation::beginPassTimer(instrumentation::kPassDebris);
+        BeginStage(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassDebris);
         if (!RunDebrisStage(materialRow, debrisAmount)) {
             // The frame without pieces, rather than no frame.
             if (!CompileBlit()) {
@@ -293,11 +308,11 @@ bool FXBase::RunMainStage() {
             glViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassBlit);
         BlitToHost(scaledTarget->target.GetTextureID());
     } else {
         DrawMainPass();
-        instrumentation::beginPassTimer(instrumentation::kPassBlit);
+        BeginStage(instrumentation::kPassBlit);
     }
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     return true;

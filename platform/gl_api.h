@@ -49,10 +49,14 @@ enum : GLenum {
     GL_ONE_MINUS_SRC_ALPHA = 0x0303,
     GL_DEPTH_BUFFER_BIT = 0x00000100,
     GL_COLOR_BUFFER_BIT = 0x00004000,
+    GL_COLOR = 0x1800,
     GL_CULL_FACE = 0x0B44,
     GL_DEPTH_TEST = 0x0B71,
     GL_DEPTH_WRITEMASK = 0x0B72,
     GL_DEPTH_FUNC = 0x0B74,
+    GL_NEVER = 0x0200,
+    GL_LESS = 0x0201,
+    GL_ALWAYS = 0x0207,
     GL_STENCIL_TEST = 0x0B90,
     GL_VIEWPORT = 0x0BA2,
     GL_BLEND = 0x0BE2,
@@ -181,6 +185,7 @@ enum : GLenum {
     X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))        \
     X(GLenum, glCheckFramebufferStatus, (GLenum target))                                           \
     X(void, glClear, (GLbitfield mask))                                                            \
+    X(void, glClearBufferfv, (GLenum buffer, GLint drawbuffer, const GLfloat* value))              \
     X(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                            \
     X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a))                     \
     X(void, glColorMaski, (GLuint buf, GLboolean r, GLboolean g, GLboolean b, GLboolean a))        \
@@ -194,6 +199,7 @@ enum : GLenum {
     X(void, glDeleteShader, (GLuint shader))                                                       \
     X(void, glDeleteTextures, (GLsizei n, const GLuint* textures))                                 \
     X(void, glDeleteVertexArrays, (GLsizei n, const GLuint* arrays))                               \
+    X(void, glDepthFunc, (GLenum func))                                                            \
     X(void, glDepthMask, (GLboolean flag))                                                         \
     X(void, glDetachShader, (GLuint program, GLuint shader))                                       \
     X(void, glDisable, (GLenum cap))                                                               \
@@ -253,6 +259,7 @@ enum : GLenum {
     X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height))                          \
     X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string,            \
                              const GLint* length))                                                 \
+    X(void, glStencilFunc, (GLenum func, GLint ref, GLuint mask))                                  \
     X(void, glTexImage2D, (GLenum target, GLint level, GLint internalformat, GLsizei width,        \
                            GLsizei height, GLint border, GLenum format, GLenum type,                \
                            const void* pixels))                                                    \
@@ -306,6 +313,7 @@ FXGL_OPTIONAL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glBufferData fx_glBufferData
 #define glCheckFramebufferStatus fx_glCheckFramebufferStatus
 #define glClear fx_glClear
+#define glClearBufferfv fx_glClearBufferfv
 #define glClearColor fx_glClearColor
 #define glColorMask fx_glColorMask
 #define glColorMaski fx_glColorMaski
@@ -319,6 +327,7 @@ FXGL_OPTIONAL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glDeleteShader fx_glDeleteShader
 #define glDeleteTextures fx_glDeleteTextures
 #define glDeleteVertexArrays fx_glDeleteVertexArrays
+#define glDepthFunc fx_glDepthFunc
 #define glDepthMask fx_glDepthMask
 #define glDetachShader fx_glDetachShader
 #define glDisable fx_glDisable
@@ -375,6 +384,7 @@ FXGL_OPTIONAL_FUNCTIONS(FXGL_DECLARE_POINTER)
 #define glReadPixels fx_glReadPixels
 #define glScissor fx_glScissor
 #define glShaderSource fx_glShaderSource
+#define glStencilFunc fx_glStencilFunc
 #define glTexImage2D fx_glTexImage2D
 #define glTexParameteri fx_glTexParameteri
 #define glTexSubImage2D fx_glTexSubImage2D

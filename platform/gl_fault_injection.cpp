@@ -16,6 +16,7 @@ struct RealFunctions {
     PFN_fx_glAttachShader attachShader = nullptr;
     PFN_fx_glDetachShader detachShader = nullptr;
     PFN_fx_glDeleteShader deleteShader = nullptr;
+    PFN_fx_glDrawArrays drawArrays = nullptr;
 };
 
 RealFunctions gReal;
@@ -24,6 +25,7 @@ GLFault gArmedKind = GLFault::FramebufferIncomplete;
 int gArmedCall = 0;
 bool gFired = false;
 bool gOutOfMemoryPending = false;
+bool gInvalidOperationPending = false;
 
 // Counts the call and answers whether it is the one to fail.
 bool Fails(GLFault kind) {
@@ -56,7 +58,21 @@ GLenum FXGL_APIENTRY GetError() {
         gOutOfMemoryPending = false;
         return 0x0505;  // GL_OUT_OF_MEMORY
     }
+    if (gInvalidOperationPending) {
+        gInvalidOperationPending = false;
+        return 0x0502;  // GL_INVALID_OPERATION
+    }
     return GL_NO_ERROR;
+}
+
+// A draw the driver rejects, as it does one with a state it finds invalid: nothing is
+// drawn, and GL_INVALID_OPERATION waits in the error queue.
+void FXGL_APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (Fails(GLFault::DrawRejected)) {
+        gInvalidOperationPending = true;
+        return;
+    }
+    gReal.drawArrays(mode, first, count);
 }
 
 // The failing compile is a real one, of a text that does not compile, so the status and
@@ -110,11 +126,13 @@ void InterposeGLFaults() {
     gReal.attachShader = fx_glAttachShader;
     gReal.detachShader = fx_glDetachShader;
     gReal.deleteShader = fx_glDeleteShader;
+    gReal.drawArrays = fx_glDrawArrays;
     fx_glCheckFramebufferStatus = &CheckFramebufferStatus;
     fx_glTexImage2D = &TexImage2D;
     fx_glCompileShader = &CompileShader;
     fx_glLinkProgram = &LinkProgram;
     fx_glGetError = &GetError;
+    fx_glDrawArrays = &DrawArrays;
 }
 
 const char* GLFaultName(GLFault kind) {
@@ -123,6 +141,7 @@ const char* GLFaultName(GLFault kind) {
         case GLFault::TextureOutOfMemory: return "glTexImage2D";
         case GLFault::ShaderCompile: return "glCompileShader";
         case GLFault::ProgramLink: return "glLinkProgram";
+        case GLFault::DrawRejected: return "glDrawArrays";
     }
     return "?";
 }

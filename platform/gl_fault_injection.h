@@ -10,8 +10,9 @@ enum class GLFault {
     TextureOutOfMemory,     // glTexImage2D makes no storage and raises GL_OUT_OF_MEMORY
     ShaderCompile,          // glCompileShader compiles a shader that does not compile
     ProgramLink,            // glLinkProgram links a program that does not link
+    DrawRejected,           // glDrawArrays draws nothing and raises GL_INVALID_OPERATION
 };
-constexpr int kGLFaultKinds = 4;
+constexpr int kGLFaultKinds = 5;
 
 // Starts counting calls of every kind from zero; the n-th call (1-based) of `kind` from
 // now fails, and only that one. n = 0 disarms.

@@ -274,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, GLFaults,
                                  case GLFault::TextureOutOfMemory: return "TextureOutOfMemory";
                                  case GLFault::ShaderCompile: return "ShaderCompile";
                                  case GLFault::ProgramLink: return "ProgramLink";
+                                 case GLFault::DrawRejected: return "DrawRejected";
                              }
                              return "Unknown";
                          });

@@ -7,6 +7,7 @@
 #include "ffgl/screen_quad.h"
 #include "platform/gl_api.h"
 #include "tests/support/egl_context.h"
+#include "tests/support/pixel_digests.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ inline Field Read(GLuint tex) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, f.rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    testsupport::RecordPixels(f.rgba.data(), f.rgba.size() * sizeof(float));
     return f;
 }
 

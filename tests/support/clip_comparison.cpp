@@ -1,5 +1,7 @@
 #include "tests/support/clip_comparison.h"
 
+#include "tests/support/pixel_digests.h"
+
 #include "framework/fx_base.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ std::vector<float> ReadFloats(GLuint texture) {
     std::vector<float> texels(size_t(w) * size_t(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    RecordPixels(texels.data(), texels.size() * sizeof(float));
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     return texels;
 }

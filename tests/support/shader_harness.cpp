@@ -1,5 +1,7 @@
 #include "tests/support/shader_harness.h"
 
+#include "tests/support/pixel_digests.h"
+
 #include "ffgl/fbo.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/screen_quad.h"
@@ -147,6 +149,7 @@ RenderResult Render(const RenderRequest& request) {
         result.rgba.assign(std::size_t(request.width) * std::size_t(request.height) * 4, 0.0f);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_FLOAT, result.rgba.data());
+        RecordPixels(result.rgba.data(), result.rgba.size() * sizeof(float));
 
         for (const TextureInput& input : request.textures) {
             glActiveTexture(GL_TEXTURE0 + GLenum(input.unit));

@@ -1,5 +1,7 @@
 #include "tests/support/test_host.h"
 
+#include "tests/support/pixel_digests.h"
+
 #include "ffgl/dispatch.h"
 #include "framework/fx_base.h"
 
@@ -227,6 +229,7 @@ std::vector<T> ReadFramebuffer(GLuint fbo, int width, int height, GLenum type) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, type, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    RecordPixels(pixels.data(), pixels.size() * sizeof(T));
     return pixels;
 }
 
