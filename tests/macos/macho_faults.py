@@ -34,13 +34,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import macos_bundle  # noqa: E402  (the reader under test)
 
-CPU_TYPES = {"x86_64": 0x01000007, "arm64": 0x0100000C}
+# The reader's own constants, so the faults and the check speak of the same numbers.
+CPU_TYPES = macos_bundle.CPU_TYPES
 LC_SEGMENT_64 = 0x19
-LC_CODE_SIGNATURE = 0x1D
+LC_CODE_SIGNATURE = macos_bundle.LC_CODE_SIGNATURE
 LC_VERSION_MIN_MACOSX = 0x24
 LC_BUILD_VERSION = 0x32
 PLATFORM_IOS = 2
-CS_ADHOC = 0x2
+CS_ADHOC = macos_bundle.CS_ADHOC
 HASHERS = {1: hashlib.sha1, 2: hashlib.sha256}
 
 # Offsets in the code directory (big-endian, as Apple lays it out).
