@@ -5,8 +5,10 @@
 //
 // Each pass draws with the shader the plugin uses, reading textures that the plugin's
 // field classes wrote from the benchmark clip, into a scratch target of its own format.
-// Every figure is the median over N draws, each bracketed by glFinish (wall time: llvmpipe
-// renders on worker threads). Beside the time: texels written, texture reads per texel,
+// Every figure is the median over N draws, each bracketed by glFinish: the CPU time of the
+// whole process (llvmpipe renders on worker threads of this process, so on llvmpipe this is
+// the pass's work, and it stays put when other programs load the machine), and the wall
+// time in parentheses. Beside the time: texels written, texture reads per texel,
 // and the host-picture reads per texel, which are the part that grows with the host size.
 #include "bench/reference_passes.h"
 #include "ffgl/fbo.h"
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +43,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -282,12 +291,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("| pass | reads per texel (host picture) |");
-    for (int h : heights) std::printf(" %dp ms |", h);
+    for (int h : heights) std::printf(" %dp CPU ms (wall) |", h);
     std::printf("\n| --- | --- |");
     for (size_t i = 0; i < heights.size(); ++i) std::printf(" --- |");
     std::printf("\n");
 
-    std::vector<std::vector<double>> table;  // [pass][size]
+    std::vector<std::vector<double>> table, wall;  // [pass][size]: CPU ms, wall ms
     std::vector<std::string> names, reads;
     int fieldTexels = 0;
     for (size_t si = 0; si < heights.size(); ++si) {
@@ -308,6 +317,7 @@ int main(int argc, char** argv) {
                 return 1;
         in.differences = scratch[1].a.GetTextureID();
         table.resize(passes.size());
+        wall.resize(passes.size());
         names.resize(passes.size());
         reads.resize(passes.size());
         for (size_t pi = 0; pi < passes.size(); ++pi) {
@@ -318,6 +328,7 @@ int main(int argc, char** argv) {
             if (!fields::CompilePassProgram(program, pass.fragment.c_str(), {})) {
                 std::fprintf(stderr, "qori-field-passes: \"%s\" does not compile\n", pass.name);
                 table[pi].push_back(-1.0);
+                wall[pi].push_back(-1.0);
                 continue;
             }
             const int k = pass.format == GL_RGBA32F ? 1 : pass.format == GL_RG16F ? 2 : 0;
@@ -325,15 +336,19 @@ int main(int argc, char** argv) {
             glViewport(0, 0, int(scratch[k].a.GetWidth()), int(scratch[k].a.GetHeight()));
             glUseProgram(program.GetGLID());
             pass.setUp(program);
-            std::vector<double> times;
+            std::vector<double> times, cpu;
             for (int d = 0; d < draws + 2; ++d) {
                 glFinish();
                 const auto t0 = Clock::now();
+                const double c0 = ProcessCpuMs();
                 quad.Draw();
                 glFinish();
-                if (d >= 2) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                if (d < 2) continue;
+                cpu.push_back(ProcessCpuMs() - c0);
+                times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
-            table[pi].push_back(Median(times));
+            table[pi].push_back(Median(cpu));
+            wall[pi].push_back(Median(times));
             glUseProgram(0);
             program.FreeGLResources();
         }
@@ -345,7 +360,7 @@ int main(int argc, char** argv) {
     }
     for (size_t pi = 0; pi < table.size(); ++pi) {
         std::printf("| %s | %s |", names[pi].c_str(), reads[pi].c_str());
-        for (double ms : table[pi]) std::printf(" %.2f |", ms);
+        for (size_t k = 0; k < table[pi].size(); ++k) std::printf(" %.2f (%.2f) |", table[pi][k], wall[pi][k]);
         std::printf("\n");
     }
     std::printf("\nfield texels written per pass and output: %d (480 wide)\n", fieldTexels);
