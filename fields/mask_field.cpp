@@ -38,7 +38,7 @@ bool MaskField::Run(const FieldFrame& frame, int maskMode, float lumaKey, float 
     const float texelX = 1.0f / float(frame.width);
     const float texelY = 1.0f / float(frame.height);
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, frame.width, frame.height);
+    ffglex::SetViewport(0, 0, frame.width, frame.height);
 
     {  // Mask: input picture -> maskRaw.
         ffglex::ScopedFBOBinding target(maskRaw_.GetGLID());

@@ -119,7 +119,7 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
     ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, frame.width, frame.height);
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         if (fromDifferences) {
             ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
             RunDifferences(frame);
@@ -239,7 +239,7 @@ bool PhysicsField::CopyDisplacement(const FieldFrame& frame) {
     if (!displacement_.GetGLID() && !displacement_.Initialise(source.GetWidth(), source.GetHeight(), GL_RG16F))
         return false;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, GLsizei(source.GetWidth()), GLsizei(source.GetHeight()));
+    ffglex::SetViewport(0, 0, GLsizei(source.GetWidth()), GLsizei(source.GetHeight()));
     ffglex::ScopedFBOBinding binding(displacement_.GetGLID());
     ffglex::ScopedShaderBinding program(displacementProgram_.GetGLID());
     displacementProgram_.Set("physTex", 0);
