@@ -20,7 +20,7 @@ void AtlasPass::Run(const ffglex::FFGLScreenQuad& quad, const StateTargets& stat
     if (!IsReady() || !state.Exist()) return;
     ffglex::ScopedViewport keepViewport;
     ffglex::ScopedFBOBinding bindTarget(state.AtlasFramebufferOther());
-    glViewport(0, 0, kAtlasWidth, kAtlasHeight);
+    ffglex::SetViewport(0, 0, kAtlasWidth, kAtlasHeight);
     ffglex::ScopedShaderBinding bindProgram(program_.GetGLID());
     fields::ScopedPassTextures textures{picture, state.AtlasTexture(), state.StateTextureOther(0),
                                         state.StateTextureOther(2)};

@@ -191,7 +191,7 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
         ffglex::ScopedOffscreenState offscreenState;
         ffglex::ScopedFBOBinding binding(bins_.GetGLID());
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, tilesX, tilesY);
+        ffglex::SetViewport(0, 0, tilesX, tilesY);
         ffglex::ScopedShaderBinding program(binProgram_.GetGLID());
         binProgram_.Set("s0Tex", 0);
         binProgram_.Set("s1Tex", 1);

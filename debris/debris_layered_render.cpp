@@ -139,7 +139,7 @@ void LayeredRenderPass::DrawBounds(const ffglex::FFGLScreenQuad& quad, int rowIn
     {
         ffglex::FFGLShader& bounds = bounds_[rowIndex].shader;
         ffglex::ScopedFBOBinding binding(boundsTarget_.GetGLID());
-        glViewport(0, 0, kPieceCount, kBoundRows);
+        ffglex::SetViewport(0, 0, kPieceCount, kBoundRows);
         ffglex::ScopedShaderBinding program(bounds.GetGLID());
         SetStateSamplers(bounds, aspect);
         bounds.Set("lastDt", UsableTime(inputs.lastDt));
@@ -150,7 +150,7 @@ void LayeredRenderPass::DrawBounds(const ffglex::FFGLScreenQuad& quad, int rowIn
     }
     ffglex::FFGLShader& corners = corners_.shader;
     ffglex::ScopedFBOBinding binding(cornersTarget_.GetGLID());
-    glViewport(0, 0, kPieceCorners, kPieceCount);
+    ffglex::SetViewport(0, 0, kPieceCorners, kPieceCount);
     ffglex::ScopedShaderBinding program(corners.GetGLID());
     corners.Set("boundsTex", 0);
     corners.Set("aspect", aspect);
@@ -162,7 +162,7 @@ void LayeredRenderPass::DrawShadow(const RenderInputs& inputs, int width, int he
     const ffglex::FFGLFBO& strip = layers_.Strip();
     fields::ClearTarget(strip);
     ffglex::ScopedFBOBinding binding(strip.GetGLID());
-    glViewport(0, 0, width, stripRows);
+    ffglex::SetViewport(0, 0, width, stripRows);
     // Each pixel keeps the largest shadow a piece casts there.
     ffglex::ScopedBlending blending(GL_ONE, GL_ONE, GL_MAX, 1);
     ScopedVertexArray vertexArray(vertexArray_);
@@ -178,7 +178,7 @@ void LayeredRenderPass::DrawShadow(const RenderInputs& inputs, int width, int he
 void LayeredRenderPass::DrawBand(int rowIndex, const RenderInputs& inputs, int width, int height, int bandStart) {
     ffglex::ScopedFBOBinding binding(layers_.Framebuffer());
     // The band's target takes the output's rows from bandStart on.
-    glViewport(0, -bandStart, width, height);
+    ffglex::SetViewport(0, -bandStart, width, height);
     layers_.SelectAndClear();
     // Pieces in index order: "over" for the front and back layers; the glow layers get
     // alpha 0 and so add.

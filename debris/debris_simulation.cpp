@@ -58,7 +58,7 @@ void Simulation::Run(const ffglex::FFGLScreenQuad& quad, const StateTargets& sta
 
     for (int stage = 0; stage < kStateTextures; ++stage) {
         ffglex::ScopedFBOBinding bindTarget(state.StateFramebufferOther(stage));
-        glViewport(0, 0, kPieceCount, 1);
+        ffglex::SetViewport(0, 0, kPieceCount, 1);
         program_.Set("stage", float(stage));
         quad.Draw();
     }

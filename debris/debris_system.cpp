@@ -90,7 +90,7 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
     }
     state_.Flip();
 
-    if (in.hostViewport) glViewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);
+    if (in.hostViewport) ffglex::SetViewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);
     RenderInputs draw;
     draw.picture = PictureTexture();
     draw.atlas = state_.AtlasTexture();

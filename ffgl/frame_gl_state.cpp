@@ -21,6 +21,7 @@ const GLenum FrameGLState::kCaps[kCapCount] = {GL_SCISSOR_TEST, GL_CULL_FACE, GL
 FrameGLState::FrameGLState(Scope scope) : scope_(scope) {
     if (scope_ != Scope::kRequest) return;
     glGetIntegerv(GL_VIEWPORT, viewport_);
+    std::copy(viewport_, viewport_ + 4, viewportNow_);
     GLint value = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
     drawFramebufferHost_ = drawFramebufferNow_ = GLuint(value);
@@ -39,6 +40,22 @@ FrameGLState::~FrameGLState() {
 }
 
 FrameGLState* FrameGLState::Current() { return tCurrent; }
+
+void FrameGLState::SetViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    viewportNow_[0] = x;
+    viewportNow_[1] = y;
+    viewportNow_[2] = GLint(width);
+    viewportNow_[3] = GLint(height);
+    glViewport(x, y, width, height);
+}
+
+void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    if (FrameGLState* frame = FrameGLState::Current()) {
+        frame->SetViewport(x, y, width, height);
+        return;
+    }
+    glViewport(x, y, width, height);
+}
 
 void FrameGLState::ReadCaps() {
     if (capsRead_) return;

@@ -26,8 +26,10 @@
 // Bindings. The host's viewport, draw framebuffer and vertex array are read when the
 // request starts. Within it, ScopedFBOBinding binds the draw framebuffer only (the plugin
 // reads from no framebuffer) and gives back the one bound before, which this object knows;
-// ScopedViewport and the screen quad give back the host's viewport and vertex array (every
-// pass restores them, so they are what is bound whenever such a scope starts).
+// the screen quad gives back the host's vertex array (every pass restores it, so it is what
+// is bound whenever a pass starts). The viewport is set through SetViewport, which keeps
+// what GL holds, so ScopedViewport gives back the viewport current when it opened, however
+// deeply scopes nest.
 //
 // One FrameGLState is the current one of its thread for a whole host request
 // (Scope::kRequest, made by ffglqs::Plugin::ProcessOpenGL). Outside a request (tests
@@ -78,6 +80,9 @@ public:
 
     // --- Bindings (read when a request starts; not in a private state) ---
     const GLint* HostViewport() const { return viewport_; }
+    // The viewport GL holds now (set through SetViewport since the request started).
+    const GLint* Viewport() const { return viewportNow_; }
+    void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height);
     GLuint HostVertexArray() const { return vertexArray_; }
     // Binds `fbo` as draw framebuffer; answers the one bound before.
     GLuint BindDrawFramebuffer(GLuint fbo);
@@ -120,10 +125,15 @@ private:
     GLint functionsNow_[6] = {};
 
     GLint viewport_[4] = {};
+    GLint viewportNow_[4] = {};
     GLuint drawFramebufferHost_ = 0;
     GLuint drawFramebufferNow_ = 0;
     GLuint vertexArray_ = 0;
 };
+
+// Sets GL's viewport; within a request through the request's state, which then knows it.
+// Every viewport the plugin sets goes through here.
+void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
 // The vertex array to bind again after a draw with one's own: the host's in a request,
 // otherwise the one GL reports bound now.

@@ -66,19 +66,19 @@ public:
     Scoped2DTextureBinding& operator=(const Scoped2DTextureBinding&) = delete;
 };
 
-// Saves the viewport and puts it back on scope exit. Within a request that is the host's
-// viewport, read when the request started: every pass gives it back, so it is the one set
-// whenever such a scope starts.
+// Saves the viewport and puts it back on scope exit. Within a request the request's state
+// knows the viewport (every viewport the plugin sets goes through ffglex::SetViewport), so
+// nothing is asked of GL and a scope nested in another gives back the outer one's viewport.
 class ScopedViewport {
 public:
     ScopedViewport() {
         if (const FrameGLState* frame = FrameGLState::Current()) {
-            for (int i = 0; i < 4; ++i) saved_[i] = frame->HostViewport()[i];
+            for (int i = 0; i < 4; ++i) saved_[i] = frame->Viewport()[i];
             return;
         }
         glGetIntegerv(GL_VIEWPORT, saved_);
     }
-    ~ScopedViewport() { glViewport(saved_[0], saved_[1], saved_[2], saved_[3]); }
+    ~ScopedViewport() { SetViewport(saved_[0], saved_[1], saved_[2], saved_[3]); }
     ScopedViewport(const ScopedViewport&) = delete;
     ScopedViewport& operator=(const ScopedViewport&) = delete;
 

@@ -60,7 +60,7 @@ void EchoHistory::Update(int count, TargetSize size, double now, double interval
 void EchoHistory::Capture(int slot, GLuint inputTexture, const float maxUV[2], const ffglex::FFGLScreenQuad& quad) {
     const ffglex::FFGLFBO& target = targets_[slot];
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
+    ffglex::SetViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
     ffglex::ScopedFBOBinding binding(target.GetGLID());
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     program_.Set("inputTexture", 0);

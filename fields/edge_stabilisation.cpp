@@ -28,7 +28,7 @@ bool EdgeStabilisation::Run(const ffglex::FFGLScreenQuad& quad, GLuint hostInput
     const ffglex::FFGLFBO& target = targets_.Other();
     {
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
+        ffglex::SetViewport(0, 0, GLsizei(target.GetWidth()), GLsizei(target.GetHeight()));
         ffglex::ScopedFBOBinding binding(target.GetGLID());
         ffglex::ScopedShaderBinding program(program_.GetGLID());
         program_.Set("inputTexture", 0);

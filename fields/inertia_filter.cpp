@@ -18,7 +18,7 @@ bool InertiaFilter::Allocate(int width, int height) {
 bool InertiaFilter::Run(const ffglex::FFGLScreenQuad& quad, GLuint physTex, float aspYX) {
     if (!HasTarget() || !IsCompiled()) return false;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, GLsizei(target_.GetWidth()), GLsizei(target_.GetHeight()));
+    ffglex::SetViewport(0, 0, GLsizei(target_.GetWidth()), GLsizei(target_.GetHeight()));
     ffglex::ScopedFBOBinding binding(target_.GetGLID());
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     program_.Set("physTex", 0);

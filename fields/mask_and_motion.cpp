@@ -37,7 +37,7 @@ bool MaskAndMotion::Run(const FieldFrame& frame, MaskField& mask, MotionField& m
         // Two draw buffers: the mask and the motion field.
         ffglex::ScopedOffscreenState offscreenState(2);
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, frame.width, frame.height);
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         ffglex::ScopedFBOBinding target(framebuffers_[1 - motion.Targets().Index()]);
         ffglex::ScopedShaderBinding binding(program_.GetGLID());
         program_.Set("inputTexture", 0);

@@ -44,7 +44,7 @@ bool MaskField::Run(const FieldFrame& frame, int maskMode, float lumaKey, float 
     if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     {  // Mask: input picture -> maskRaw.
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, frame.width, frame.height);
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         ffglex::ScopedFBOBinding target(maskRaw_.GetGLID());
         ffglex::ScopedShaderBinding program(maskProgram_.GetGLID());
         maskProgram_.Set("inputTexture", 0);
@@ -66,7 +66,7 @@ bool MaskField::RunFromRaw(const FieldFrame& frame, int maskMode, float amin, bo
     const bool wholeFrame = shortcuts && maskMode >= 2 && WholeFrameReady();
     ffglex::FFGLShader& blur = wholeFrame ? wholeFrameProgram_ : blurProgram_;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, frame.width, frame.height);
+    ffglex::SetViewport(0, 0, frame.width, frame.height);
     // Horizontal blur: maskRaw -> maskBlur; vertical blur: maskBlur -> maskRaw.
     const ffglex::FFGLFBO* targets[2] = {&maskBlur_, &maskRaw_};
     const ffglex::FFGLFBO* sources[2] = {&maskRaw_, &maskBlur_};

@@ -25,7 +25,7 @@ bool MotionField::Run(const FieldFrame& frame, float motionSens, float motionDec
     if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     {
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, frame.width, frame.height);
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         ffglex::ScopedFBOBinding binding(targets_.Other().GetGLID());
         ffglex::ScopedShaderBinding program(program_.GetGLID());
         program_.Set("inputTexture", 0);

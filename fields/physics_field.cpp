@@ -92,7 +92,7 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
     ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, frame.width, frame.height);
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         if (fromDifferences) {
             ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
             RunDifferences(frame);
@@ -141,9 +141,9 @@ void PhysicsField::RunDifferences(const FieldFrame& frame) {
                             -m / float(frame.width), -m / float(frame.height));
     ffglex::ScopedFBOBinding target(differences_.GetGLID());
     // The grid is wider than the field; the caller's field-size viewport is put back here.
-    glViewport(0, 0, gridW, gridH);
+    ffglex::SetViewport(0, 0, gridW, gridH);
     frame.quad->Draw();
-    glViewport(0, 0, frame.width, frame.height);
+    ffglex::SetViewport(0, 0, frame.width, frame.height);
 }
 
 bool PhysicsField::CopyStateForTesting(const PhysicsField& other) {
@@ -209,7 +209,7 @@ bool PhysicsField::CopyDisplacement(const FieldFrame& frame) {
     if (!displacement_.GetGLID() && !displacement_.Initialise(source.GetWidth(), source.GetHeight(), GL_RG16F))
         return false;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, GLsizei(source.GetWidth()), GLsizei(source.GetHeight()));
+    ffglex::SetViewport(0, 0, GLsizei(source.GetWidth()), GLsizei(source.GetHeight()));
     ffglex::ScopedFBOBinding binding(displacement_.GetGLID());
     ffglex::ScopedShaderBinding program(displacementProgram_.GetGLID());
     displacementProgram_.Set("physTex", 0);

@@ -24,7 +24,7 @@ bool PrePass::Run(TargetSize size, bool fixedSize, const EffectPassInputs& input
     if (!EnsureTarget(size, fixedSize ? GL_RGBA32F : GL_RGBA16F)) return false;
     if (!IsCompiled() || !inputs.quad) return false;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, size_.width, size_.height);
+    ffglex::SetViewport(0, 0, size_.width, size_.height);
     ffglex::ScopedFBOBinding binding(target_.GetGLID());
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     ScopedUnitTextures units;

@@ -58,7 +58,7 @@ bool RevealField::Run(const ffglex::FFGLScreenQuad& quad, GLuint curTex, GLuint 
     const ffglex::FFGLFBO& target = targets_.Other();
     {
         ffglex::ScopedViewport savedViewport;
-        glViewport(0, 0, w, h);
+        ffglex::SetViewport(0, 0, w, h);
         if (onePass_) {
             ffglex::ScopedFBOBinding binding(target.GetGLID());
             ffglex::ScopedShaderBinding program(program_.GetGLID());

@@ -47,7 +47,7 @@ bool StatePass::Run(int iterations, const EffectPassInputs& inputs, GLuint preTe
                     int viewportWidth, int viewportHeight) {
     if (!HasTargets() || !IsCompiled() || !inputs.quad) return false;
     ffglex::ScopedViewport savedViewport;
-    glViewport(0, 0, size_.width, size_.height);
+    ffglex::SetViewport(0, 0, size_.width, size_.height);
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     ScopedUnitTextures units;
     BindEffectPassInputs(program_, inputs, units);

@@ -298,7 +298,7 @@ bool FXBase::RunMainStage() {
             const ffglex::FFGLFBO& picture = debris.PictureTarget()->target;
             if (ClearBeforeFullDraw()) fields::ClearTarget(picture);
             ffglex::ScopedFBOBinding bindPicture(picture.GetGLID());
-            glViewport(0, 0, renderWidth, renderHeight);
+            ffglex::SetViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
         // No blit while the debris is active: the render pass brings the picture in.
@@ -307,7 +307,7 @@ bool FXBase::RunMainStage() {
         if (!RunDebrisStage(materialRow, debrisAmount)) {
             // The frame without pieces, rather than no frame.
             if (!CompileBlit()) {
-                glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+                ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
                 return false;
             }
             BlitToHost(debris.PictureTexture());
@@ -317,7 +317,7 @@ bool FXBase::RunMainStage() {
             ffglex::ScopedOffscreenState offscreenState;
             if (ClearBeforeFullDraw()) fields::ClearTarget(scaledTarget->target);
             ffglex::ScopedFBOBinding bindScaled(scaledTarget->target.GetGLID());
-            glViewport(0, 0, renderWidth, renderHeight);
+            ffglex::SetViewport(0, 0, renderWidth, renderHeight);
             DrawMainPass();
         }
         BeginStage(instrumentation::kPassBlit);
@@ -326,7 +326,7 @@ bool FXBase::RunMainStage() {
         DrawMainPass();
         BeginStage(instrumentation::kPassBlit);
     }
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     return true;
 }
 
@@ -397,7 +397,7 @@ void FXBase::DrawMainPass() {
 }
 
 void FXBase::BlitToHost(GLuint texture) {
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     ffglex::ScopedShaderBinding bindProgram(blitProgram.GetGLID());
     blitProgram.Set("src", 0);
     BindTexture(0, texture);

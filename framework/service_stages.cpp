@@ -4,6 +4,7 @@
 // switches none on, so none of this touches its frames.
 #include "framework/fx_base.h"
 
+#include "ffgl/frame_gl_state.h"
 #include "fields/service_target_sizes.h"
 #include "framework/render_scale.h"
 
@@ -49,7 +50,7 @@ void FXBase::RunHistoryStage() {
     const float interval = delay ? std::max(kMinEchoInterval, delay->GetValue()) : historyInterval;
     echoHistory.Update(historyCount, fields::CappedServiceSize(hostViewport[2], hostViewport[3], historyScale),
                        GetHostTime(), interval, frameInput, frameMaxUV, quad);
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
 void FXBase::RunPreStage() {
@@ -57,7 +58,7 @@ void FXBase::RunPreStage() {
     const fields::TargetSize size =
         fields::PreTargetSize(renderWidth, renderHeight, preScale, prePixelBudget, preFixedWidth, preFixedHeight);
     prePass.Run(size, preFixedWidth > 0, ServicePassInputs(), renderWidth, renderHeight);
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
 void FXBase::RunStateStage() {
@@ -67,7 +68,7 @@ void FXBase::RunStateStage() {
         const GLuint pre = !preEnabled ? 0 : prePass.HasTarget() ? prePass.Texture() : missingServiceTexture.Get();
         statePass.Run(stateIterations, ServicePassInputs(), pre, prePass.Size(), hostViewport[2], hostViewport[3]);
     }
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    ffglex::SetViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 }
 
 // With the main-pass program bound (the effect program or a variant of it). A service

@@ -1,6 +1,7 @@
 // The GL objects of our FFGL layer: render targets, the screen quad, scoped bindings and
 // the program cache, with the properties the framework relies on.
 #include "ffgl/fbo.h"
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/program_cache.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/screen_quad.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,39 @@ TEST_F(GLObjects, ScopedBindingsRestoreWhatTheFramePromisesTheHost) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     a.Release();
     b.Release();
+}
+
+// Within a host request the viewport scopes ask GL nothing; a scope nested in another must
+// still give back the outer pass's viewport, not the host's, and the request the host's.
+TEST_F(GLObjects, NestedViewportScopesInARequestGiveBackTheViewportTheyFound) {
+    auto viewport = [] {
+        std::array<GLint, 4> v{};
+        glGetIntegerv(GL_VIEWPORT, v.data());
+        return v;
+    };
+    glViewport(3, 4, 50, 40);
+    {
+        ffglex::FrameGLState request(ffglex::FrameGLState::Scope::kRequest);
+        {
+            ffglex::ScopedViewport outer;
+            ffglex::SetViewport(0, 0, 20, 10);
+            {
+                ffglex::ScopedViewport inner;
+                ffglex::SetViewport(0, 0, 5, 5);
+                {
+                    ffglex::ScopedViewport innermost;
+                    ffglex::SetViewport(1, 1, 2, 2);
+                }
+                EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 5, 5}));
+            }
+            EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 20, 10})) << "the outer pass lost its viewport";
+            ffglex::SetViewport(0, 0, 7, 7);
+        }
+        EXPECT_EQ(viewport(), (std::array<GLint, 4>{3, 4, 50, 40}));
+        EXPECT_EQ(request.Viewport()[2], 50);
+        ffglex::SetViewport(0, 0, 9, 9);
+    }
+    EXPECT_EQ(viewport(), (std::array<GLint, 4>{3, 4, 50, 40})) << "the request must give the host its viewport";
 }
 
 TEST_F(GLObjects, ProgramCacheSharesPerContextAndCountsReferences) {
