@@ -75,6 +75,7 @@ struct FieldInputs {
     GLuint input = 0, inputFbo = 0;
     int hostW = 0, hostH = 0, fieldW = 0, fieldH = 0;
     GLuint differences = 0;  // RGBA32F grid: what the differences pass wrote in this run
+    GLuint ring = 0;         // RGBA16F grid: the ring's copy it wrote beside
     fields::MaskField mask;
     fields::MotionField motion;
     fields::PhysicsField physics;
@@ -184,6 +185,8 @@ std::vector<Pass> Passes(FieldInputs& in) {
             if (differences) {
                 p.Set("diffFromField", float(in.fieldW) / gw, float(in.fieldH) / gh, m / gw, m / gh);
                 Bind(3, in.differences);
+                Bind(4, in.ring);
+                p.Set("ringTex", 4);
                 p.Set("diffTex", 3);
             }
         };
@@ -217,10 +220,10 @@ std::vector<Pass> Passes(FieldInputs& in) {
     passes.push_back({"physics stage 1 (field)", fields::PhysicsFS(), 1, GL_RGBA16F, 3 + 25 * 6 + 16, 0,
                       physicsSetUp(1.f, false)});
     passes.push_back({"physics, one draw", both, 2, GL_RGBA16F, 3 + 25 * 6 + 16, 0, physicsSetUp(0.f, false)});
-    passes.push_back({"physics differences", fields::PhysicsDifferencesFS(), 1, GL_RGBA32F, 6, 0,
+    passes.push_back({"physics differences (2 outputs)", fields::PhysicsDifferencesFS(), 2, GL_RGBA32F, 8, 0,
                       physicsSetUp(0.f, false)});
     passes.push_back({"physics, one draw from differences", fields::PhysicsFromDifferencesFS(both), 2, GL_RGBA16F,
-                      3 + 25 + 16, 0, physicsSetUp(0.f, true)});
+                      3 + 25 + 8, 0, physicsSetUp(0.f, true)});
     passes.push_back({"displacement copy", fields::kDisplacementCopyFS, 1, GL_RG16F, 1, 0,
                       [&in](ffglex::FFGLShader& p) {
                           Bind(0, in.physics.Texture());
@@ -239,8 +242,8 @@ std::vector<Pass> Passes(FieldInputs& in) {
 struct Scratch {
     ffglex::FFGLFBO a, b;
     GLuint both = 0;
-    bool Make(int w, int h, GLenum format) {
-        if (!a.Initialise(GLuint(w), GLuint(h), format) || !b.Initialise(GLuint(w), GLuint(h), format)) return false;
+    bool Make(int w, int h, GLenum format, GLenum formatB) {
+        if (!a.Initialise(GLuint(w), GLuint(h), format) || !b.Initialise(GLuint(w), GLuint(h), formatB)) return false;
         glGenFramebuffers(1, &both);
         glBindFramebuffer(GL_FRAMEBUFFER, both);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.GetTextureID(), 0);
@@ -313,9 +316,12 @@ int main(int argc, char** argv) {
         // The RGBA32F targets are the differences grid, wider than the field.
         const int grid = 2 * fields::kPhysicsDifferencesMargin;
         for (int k = 0; k < 3; ++k)
-            if (!scratch[k].Make(in.fieldW + (k == 1 ? grid : 0), in.fieldH + (k == 1 ? grid : 0), formats[k]))
+            // The differences grid's second output is the ring's RGBA16F copy.
+            if (!scratch[k].Make(in.fieldW + (k == 1 ? grid : 0), in.fieldH + (k == 1 ? grid : 0), formats[k],
+                                 k == 1 ? GL_RGBA16F : formats[k]))
                 return 1;
         in.differences = scratch[1].a.GetTextureID();
+        in.ring = scratch[1].b.GetTextureID();
         table.resize(passes.size());
         wall.resize(passes.size());
         names.resize(passes.size());
@@ -352,7 +358,7 @@ int main(int argc, char** argv) {
             glUseProgram(0);
             program.FreeGLResources();
         }
-        for (GLuint unit = 0; unit < 4; ++unit) Bind(unit, 0);
+        for (GLuint unit = 0; unit < 5; ++unit) Bind(unit, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         for (Scratch& s : scratch) s.Release();

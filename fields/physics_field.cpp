@@ -24,10 +24,10 @@ bool PhysicsField::Compile(bool genericInertia) {
         const std::string fromDifferences = PhysicsFromDifferencesFS(both);
         if (!fromDifferences.empty() &&
             CompilePassProgram(differencesProgram_, PhysicsDifferencesFS().c_str(),
-                               {"fieldTex", "physVTex", "fieldTexel", "fieldFromGrid"}))
+                               {"fieldTex", "physVTex", "physTex", "fieldTexel", "fieldFromGrid"}))
             CompilePassProgram(fromDifferencesProgram_, fromDifferences.c_str(),
-                               {"fieldTex", "physTex", "physVTex", "diffTex", "diffFromField", "fieldTexel", "dt",
-                                "warm", "inertia"});
+                               {"fieldTex", "physTex", "physVTex", "diffTex", "ringTex", "diffFromField", "fieldTexel",
+                                "dt", "warm", "inertia"});
     }
     // Started here, built alongside the first frames (the frame copies once it is built).
     StartPassProgram(displacementProgram_, kDisplacementCopyFS, displacementFailed_);
@@ -68,11 +68,31 @@ bool PhysicsField::Allocate(int width, int height, bool genericInertia) {
         ClearTarget(spring_[i]);
     }
     // Only shortcuts: the pass runs without them.
-    const int m = kPhysicsDifferencesMargin;
-    if (MakeBothOutputFramebuffers() &&
-        !differences_.Initialise(GLuint(width + 2 * m), GLuint(height + 2 * m), GL_RGBA32F))
-        differences_.Release();
+    if (MakeBothOutputFramebuffers()) MakeDifferencesTargets(width, height);
     return true;
+}
+
+bool PhysicsField::MakeDifferencesTargets(int width, int height) {
+    const GLuint gridW = GLuint(width + 2 * kPhysicsDifferencesMargin);
+    const GLuint gridH = GLuint(height + 2 * kPhysicsDifferencesMargin);
+    bool ok = differences_.Initialise(gridW, gridH, GL_RGBA32F) && ring_.Initialise(gridW, gridH, GL_RGBA16F);
+    if (ok) {
+        glGenFramebuffers(1, &differencesAndRing_);
+        ffglex::ScopedFBOBinding binding(differencesAndRing_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, differences_.GetTextureID(), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, ring_.GetTextureID(), 0);
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, buffers);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!ok) {
+        // Only a shortcut: the pass reads the signal directly without it.
+        if (differencesAndRing_) glDeleteFramebuffers(1, &differencesAndRing_);
+        differencesAndRing_ = 0;
+        differences_.Release();
+        ring_.Release();
+    }
+    return ok;
 }
 
 bool PhysicsField::HasTargets() const {
@@ -86,7 +106,7 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
     const int other = 1 - index_;
     const bool single = oneDraw && bothOutputsProgram_.IsReady() && bothOutputs_[other] != 0;
     const bool fromDifferences = single && readDifferences && differencesProgram_.IsReady() &&
-                                 fromDifferencesProgram_.IsReady() && differences_.GetGLID() != 0 &&
+                                 fromDifferencesProgram_.IsReady() && differencesAndRing_ != 0 &&
                                  int(differences_.GetWidth()) == frame.width + 2 * kPhysicsDifferencesMargin &&
                                  int(differences_.GetHeight()) == frame.height + 2 * kPhysicsDifferencesMargin;
     ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
@@ -94,7 +114,7 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
         ffglex::ScopedViewport savedViewport;
         ffglex::SetViewport(0, 0, frame.width, frame.height);
         if (fromDifferences) {
-            ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
+            ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID(), field_[index_].GetTextureID()};
             RunDifferences(frame);
         }
         // Each program's uniforms are set while it is bound.
@@ -110,11 +130,13 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
         ffglex::ScopedShaderBinding binding(program.GetGLID());
         setUniforms(program);
         ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(), spring_[index_].GetTextureID(),
-                                    fromDifferences ? differences_.GetTextureID() : 0u};
+                                    fromDifferences ? differences_.GetTextureID() : 0u,
+                                    fromDifferences ? ring_.GetTextureID() : 0u};
         if (fromDifferences) {
             const float m = float(kPhysicsDifferencesMargin);
             const float gridW = float(differences_.GetWidth()), gridH = float(differences_.GetHeight());
             program.Set("diffTex", 3);
+            program.Set("ringTex", 4);
             program.Set("diffFromField", float(frame.width) / gridW, float(frame.height) / gridH, m / gridW, m / gridH);
         }
         if (fromDifferences)
@@ -136,10 +158,13 @@ void PhysicsField::RunDifferences(const FieldFrame& frame) {
     ffglex::ScopedShaderBinding binding(differencesProgram_.GetGLID());
     differencesProgram_.Set("fieldTex", 0);
     differencesProgram_.Set("physVTex", 1);
+    differencesProgram_.Set("physTex", 2);
     differencesProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
     differencesProgram_.Set("fieldFromGrid", float(gridW) / float(frame.width), float(gridH) / float(frame.height),
                             -m / float(frame.width), -m / float(frame.height));
-    ffglex::ScopedFBOBinding target(differences_.GetGLID());
+    // Two draw buffers: the differences and the ring's copy.
+    ffglex::ScopedOffscreenState offscreenState(2);
+    ffglex::ScopedFBOBinding target(differencesAndRing_);
     // The grid is wider than the field; the caller's field-size viewport is put back here.
     ffglex::SetViewport(0, 0, gridW, gridH);
     frame.quad->Draw();
@@ -225,7 +250,10 @@ void PhysicsField::ReleaseTargets() {
         field_[i].Release();
         spring_[i].Release();
     }
+    if (differencesAndRing_) glDeleteFramebuffers(1, &differencesAndRing_);
+    differencesAndRing_ = 0;
     differences_.Release();
+    ring_.Release();
     displacement_.Release();
     inertia_.ReleaseTarget();
 }

@@ -46,8 +46,10 @@ uniform float stage;
 #ifdef DIFFERENCES
 // Per grid texel: x and y central differences of sig and sig − sigPrev (RGBA32F), on a
 // grid kPhysicsDifferencesMargin texels wider than the field on every side; a field uv
-// maps onto it by diffFromField (xy scale, zw offset).
+// maps onto it by diffFromField (xy scale, zw offset). ringTex, on the same grid: physTex.rg
+// and fieldTex.g of each texel (RGBA16F), so that the ring reads one texture, not two.
 uniform sampler2D diffTex;
+uniform sampler2D ringTex;
 uniform vec4 diffFromField;
 #endif
 
@@ -109,8 +111,14 @@ void main()
 	{
 		float a = 6.2831853 * float( n ) / 8.0;
 		vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
+#ifdef DIFFERENCES
+		vec4 ring = texture( ringTex, q * diffFromField.xy + diffFromField.zw );
+		float m = 0.3 + ring.b;
+		nsum += m * ring.rg;
+#else
 		float m = 0.3 + texture( fieldTex, q ).g;
 		nsum += m * texture( physTex, q ).rg;
+#endif
 		msum += m;
 	}
 	vec2 nbr = nsum / msum;
@@ -164,13 +172,17 @@ inline std::string PhysicsFromDifferencesFS(const std::string& bothOutputs) {
 // beyond each edge, where the signal reads clamp to the border), at texel centres: the x
 // and y central differences of sig and the time difference sig − sigPrev, for the physics
 // pass to read filtered at its window points. fieldFromGrid maps the grid's uv onto the
-// field's (xy scale, zw offset).
+// field's (xy scale, zw offset). Location 1 (ringTex of the physics pass): physTex.rg and
+// fieldTex.g of the field texel nearest, fetched unfiltered, so the grid repeats the border
+// texels beyond the edges as clamped reads do.
 inline const std::string& PhysicsDifferencesFS() {
     static const std::string text = std::string(R"(#version 410 core
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+layout( location = 1 ) out vec4 ringColor;
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
+uniform sampler2D physTex;
 uniform vec2 fieldTexel;
 uniform vec4 fieldFromGrid;
 
@@ -182,6 +194,9 @@ void main()
 	fragColor = vec4( sig( p + vec2( e.x, 0.0 ) ) - sig( p - vec2( e.x, 0.0 ) ),
 	                  sig( p + vec2( 0.0, e.y ) ) - sig( p - vec2( 0.0, e.y ) ),
 	                  sig( p ) - sigPrev( p ), 0.0 );
+	ivec2 t = clamp( ivec2( gl_FragCoord.xy ) - ivec2( )" + std::to_string(kPhysicsDifferencesMargin) + R"( ),
+	                 ivec2( 0 ), textureSize( fieldTex, 0 ) - 1 );
+	ringColor = vec4( texelFetch( physTex, t, 0 ).rg, texelFetch( fieldTex, t, 0 ).g, 0.0 );
 }
 )";
     return text;
