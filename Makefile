@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_SEED   ?= 0
 FUZZ_RUNS   ?=
 
-.PHONY: all deps build windows macos dist test test-windows demo gallery bench bench-render test-sanitize fuzz soak soak-short clean
+.PHONY: all deps build windows macos dist test test-windows demo gallery bench bench-fields bench-render test-sanitize fuzz soak soak-short clean
 
 all: build
 
@@ -94,6 +94,12 @@ gallery: build
 bench: build
 	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} MESA_SHADER_CACHE_DISABLE=true \
 	  $(BUILD_DIR)/qori-bench $(BENCH_FLAGS)
+
+# The time of each pass of the "fields" stage on its own at the field size of 720p, 1080p
+# and 4K host pictures (bench/field_pass_cost.cpp); prints a table, touches no file.
+bench-fields: build
+	LIBGL_ALWAYS_SOFTWARE=$${LIBGL_ALWAYS_SOFTWARE-1} GALLIUM_DRIVER=$${GALLIUM_DRIVER-llvmpipe} \
+	  $(BUILD_DIR)/qori-field-passes $(BENCH_FLAGS)
 
 # Frame time and peak memory of the plugin binary through ffgl-render at 1080p and 4K.
 bench-render: build

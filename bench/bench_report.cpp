@@ -65,8 +65,14 @@ void WriteGoals(std::ostringstream& o, const Report& r) {
         const double x = median(a, height), y = median(b, height);
         if (x > 0.0 && y > 0.0) rows.push_back({goal, x / y, limit});
     };
-    ratio("defaults / bare grade, 1920x1080", "defaults", "bare grade", 1080, 6.0);
-    ratio("defaults / bare grade, 3840x2160", "defaults", "bare grade", 2160, 2.5);
+    ratio("defaults / bare grade, 1280x720", "defaults", "bare grade", 720, 6.0);
+    ratio("defaults / bare grade, 1920x1080", "defaults", "bare grade", 1080, 4.5);
+    ratio("defaults / bare grade, 3840x2160", "defaults", "bare grade", 2160, 2.2);
+    // The analysis fields are 480 texels wide at every size: at 720p they may take at most
+    // a third of the defaults frame (stage times of the same frames).
+    for (const StageResult& s : r.stages)
+        if (s.scenario == "defaults" && s.height == 720 && s.frameMs > 0.0 && s.stageMs.size() > 1)
+            rows.push_back({"fields stage / defaults frame, 1280x720", s.stageMs[1] / s.frameMs, 1.0 / 3.0});
     ratio("every feature / defaults, 3840x2160", "every feature", "defaults", 2160, 3.0);
     for (const char* material : {"Fragment", "Water", "Sparks", "Gas Fire"}) {
         const bool fire = std::string(material) == "Gas Fire";
@@ -86,7 +92,7 @@ void WriteGoals(std::ostringstream& o, const Report& r) {
     if (rows.empty()) return;
     o << "\n## Goals (ratios of this run's figures)\n\n| goal | ratio | limit | |\n|---|---|---|---|\n";
     for (const Row& row : rows)
-        o << "| " << row.goal << " | " << Number(row.value, 2) << "× | " << Number(row.limit, 1) << "× | "
+        o << "| " << row.goal << " | " << Number(row.value, 2) << "× | " << Number(row.limit, row.limit < 1.0 ? 2 : 1) << "× | "
           << (row.value <= row.limit ? "met" : "not met") << " |\n";
 }
 

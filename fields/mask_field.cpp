@@ -8,6 +8,8 @@
 namespace fields {
 
 bool MaskField::Compile() {
+    // Only a shortcut: started here, used once built.
+    StartPassProgram(wholeFrameProgram_, kWholeFrameBlurFS, wholeFrameFailed_);
     return CompilePassProgram(maskProgram_, kMaskFS,
                               {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey"}) &&
            CompilePassProgram(blurProgram_, kBlurFS, {"src", "dir", "passIndex"}) &&
@@ -33,40 +35,50 @@ bool MaskField::HasTargets() const {
     return maskRaw_.GetGLID() != 0 && maskBlur_.GetGLID() != 0 && field_.HasTargets();
 }
 
-bool MaskField::Run(const FieldFrame& frame, int maskMode, float lumaKey, float amin) {
-    if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
-    const float texelX = 1.0f / float(frame.width);
-    const float texelY = 1.0f / float(frame.height);
-    ffglex::ScopedViewport savedViewport;
-    ffglex::SetViewport(0, 0, frame.width, frame.height);
+bool MaskField::WholeFrameReady() {
+    return StartPassProgram(wholeFrameProgram_, kWholeFrameBlurFS, wholeFrameFailed_) == ffglex::BuildState::kReady;
+}
 
+bool MaskField::Run(const FieldFrame& frame, int maskMode, float lumaKey, float amin, bool shortcuts) {
+    wholeFrameBlur_ = false;
+    if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
     {  // Mask: input picture -> maskRaw.
+        ffglex::ScopedViewport savedViewport;
+        ffglex::SetViewport(0, 0, frame.width, frame.height);
         ffglex::ScopedFBOBinding target(maskRaw_.GetGLID());
         ffglex::ScopedShaderBinding program(maskProgram_.GetGLID());
         maskProgram_.Set("inputTexture", 0);
         maskProgram_.Set("maxUV", frame.maxUV[0], frame.maxUV[1]);
-        maskProgram_.Set("fieldTexel", texelX, texelY);
+        maskProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
         maskProgram_.Set("maskMode", float(maskMode));
         maskProgram_.Set("lumaKey", lumaKey);
         ScopedPassTextures textures{frame.inputTexture};
         frame.quad->Draw();
     }
-    {  // Horizontal blur: maskRaw -> maskBlur.
-        ffglex::ScopedFBOBinding target(maskBlur_.GetGLID());
-        ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
-        blurProgram_.Set("src", 0);
-        blurProgram_.Set("dir", texelX, 0.0f);
-        blurProgram_.Set("passIndex", 0.0f);
-        ScopedPassTextures textures{maskRaw_.GetTextureID()};
-        frame.quad->Draw();
-    }
-    {  // Vertical blur: maskBlur -> maskRaw.
-        ffglex::ScopedFBOBinding target(maskRaw_.GetGLID());
-        ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
-        blurProgram_.Set("src", 0);
-        blurProgram_.Set("dir", 0.0f, texelY);
-        blurProgram_.Set("passIndex", 1.0f);
-        ScopedPassTextures textures{maskBlur_.GetTextureID()};
+    return RunFromRaw(frame, maskMode, amin, shortcuts);
+}
+
+bool MaskField::RunFromRaw(const FieldFrame& frame, int maskMode, float amin, bool shortcuts) {
+    wholeFrameBlur_ = false;
+    if (!HasTargets() || !IsCompiled() || !frame.quad) return false;
+    const float texelX = 1.0f / float(frame.width);
+    const float texelY = 1.0f / float(frame.height);
+    const bool wholeFrame = shortcuts && maskMode >= 2 && WholeFrameReady();
+    ffglex::FFGLShader& blur = wholeFrame ? wholeFrameProgram_ : blurProgram_;
+    ffglex::ScopedViewport savedViewport;
+    ffglex::SetViewport(0, 0, frame.width, frame.height);
+    // Horizontal blur: maskRaw -> maskBlur; vertical blur: maskBlur -> maskRaw.
+    const ffglex::FFGLFBO* targets[2] = {&maskBlur_, &maskRaw_};
+    const ffglex::FFGLFBO* sources[2] = {&maskRaw_, &maskBlur_};
+    for (int pass = 0; pass < 2; ++pass) {
+        ffglex::ScopedFBOBinding target(targets[pass]->GetGLID());
+        ffglex::ScopedShaderBinding program(blur.GetGLID());
+        blur.Set("src", 0);
+        if (!wholeFrame) {
+            blur.Set("dir", pass == 0 ? texelX : 0.0f, pass == 0 ? 0.0f : texelY);
+            blur.Set("passIndex", float(pass));
+        }
+        ScopedPassTextures textures{sources[pass]->GetTextureID()};
         frame.quad->Draw();
     }
     {  // Smoothing: maskRaw with the current field -> the other field target.
@@ -81,6 +93,7 @@ bool MaskField::Run(const FieldFrame& frame, int maskMode, float lumaKey, float 
     }
     field_.Flip();
     warm_.Advance();
+    wholeFrameBlur_ = wholeFrame;
     return true;
 }
 
@@ -95,6 +108,8 @@ void MaskField::Release() {
     maskProgram_.FreeGLResources();
     blurProgram_.FreeGLResources();
     smoothProgram_.FreeGLResources();
+    wholeFrameProgram_.FreeGLResources();
+    wholeFrameFailed_ = false;
 }
 
 }  // namespace fields

@@ -33,7 +33,20 @@ public:
     // 2 whole frame. amin: weight of the new value in the smoothing (1 = none). Draws at
     // frame.width × frame.height, which must be the allocated size. Does nothing and
     // answers false without targets or programs.
-    bool Run(const FieldFrame& frame, int maskMode, float lumaKey, float amin);
+    // With `shortcuts` at maskMode 2, once the whole-frame program is built, both blur
+    // passes take one read per texel instead of 25: the same bits (see kWholeFrameBlurFS).
+    bool Run(const FieldFrame& frame, int maskMode, float lumaKey, float amin, bool shortcuts = false);
+    // The rest of Run after another draw wrote RawTarget() as the mask pass would (the
+    // mask-and-motion draw): the blurs, the smoothing, the flip and the warm-up.
+    bool RunFromRaw(const FieldFrame& frame, int maskMode, float amin, bool shortcuts);
+
+    // Whether the whole-frame program is built; the first calls start building it
+    // alongside the frames.
+    bool WholeFrameReady();
+    // Whether the last run blurred with the whole-frame program.
+    bool WholeFrameBlurLastRun() const { return wholeFrameBlur_; }
+    // The raw mask target the mask pass writes and the blurs read.
+    const ffglex::FFGLFBO& RawTarget() const { return maskRaw_; }
 
     // The current maskField texture (the one written by the last Run).
     GLuint Texture() const { return field_.Current().GetTextureID(); }
@@ -47,6 +60,9 @@ private:
     ffglex::FFGLShader maskProgram_;
     ffglex::FFGLShader blurProgram_;
     ffglex::FFGLShader smoothProgram_;
+    ffglex::FFGLShader wholeFrameProgram_;  // built alongside the frames
+    bool wholeFrameFailed_ = false;
+    bool wholeFrameBlur_ = false;
     ffglex::FFGLFBO maskRaw_;
     ffglex::FFGLFBO maskBlur_;
     PingPongTargets field_;

@@ -46,6 +46,22 @@ void main()
 }
 )";
 
+// Either direction of the blur passes (kBlurFS) over the mask of Scope "Full Frame"
+// (maskMode 2), in one read instead of 25. Coverage is 1 at every texel there, so each
+// blur of it is a sum of w · 1 divided by the same sum of w: 1 exactly; r and a pass
+// through from the same filtered read at uv that kBlurFS takes. The same bits.
+inline constexpr const char* kWholeFrameBlurFS = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D src;
+
+void main()
+{
+	vec4 cur = texture( src, uv );
+	fragColor = vec4( cur.r, 1.0, 1.0, cur.a );
+}
+)";
+
 // One direction of the two Gaussian blurs of the mask. passIndex 0 (horizontal) blurs r
 // into g (9 taps, sigma 2 texels) and into b (15 taps 3 texels apart, sigma about 12);
 // passIndex 1 (vertical) finishes g from g and b from b. r and a pass through. Taps fall on

@@ -34,6 +34,16 @@ public:
 
     GLuint Texture() const { return targets_.Current().GetTextureID(); }
 
+    // For a draw that writes the motion field itself (the mask-and-motion draw): the
+    // pair, which member it writes (the other one), the uniforms of this run, and the
+    // flip and warm-up advance that end the run.
+    const PingPongTargets& Targets() const { return targets_; }
+    float WarmUniform() const { return warm_.Uniform(); }
+    void FinishOutsideRun() {
+        targets_.Flip();
+        warm_.Advance();
+    }
+
     void ReleaseTargets() { targets_.Release(); }
     void Release();
 

@@ -2,7 +2,6 @@
 
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
-#include "ffgl/scoped_scissor.h"
 #include "ffgl/screen_quad.h"
 #include "fields/pass_support.h"
 #include "fields/physics_field_fs.h"
@@ -11,53 +10,24 @@
 
 namespace fields {
 
-namespace {
-
-const char kOneOutput[] = "out vec4 fragColor;";
-const char kTwoOutputs[] = "layout( location = 0 ) out vec4 fragColor;\nlayout( location = 1 ) out vec4 springColor;";
-const char kStageChoice[] =
-    "\tif( stage < 0.5 )\n\t\tfragColor = vec4( sv * warm, F.g, F.a );\n\telse\n\t\tfragColor = vec4( vel, D * warm );\n";
-const char kBothStages[] = "\tfragColor = vec4( vel, D * warm );\n\tspringColor = vec4( sv * warm, F.g, F.a );\n";
-
-// The physics shader writing the field (location 0) and the spring state (location 1)
-// from one evaluation: the same text with the stage choice replaced by both outputs.
-// Empty when the text does not have the expected pieces.
-std::string BothOutputsText() {
-    std::string text = PhysicsFS();
-    const std::size_t out = text.find(kOneOutput);
-    const std::size_t choice = text.find(kStageChoice);
-    if (out == std::string::npos || choice == std::string::npos) return std::string();
-    text.replace(choice, sizeof(kStageChoice) - 1, kBothStages);
-    text.replace(out, sizeof(kOneOutput) - 1, kTwoOutputs);
-    return text;
-}
-
-// The two-output text reading the differences target.
-std::string FromDifferencesText(const std::string& bothOutputs) {
-    const std::string version = "#version 410 core\n";
-    if (bothOutputs.compare(0, version.size(), version) != 0) return std::string();
-    return version + "#define DIFFERENCES 1\n" + bothOutputs.substr(version.size());
-}
-
-}  // namespace
-
 bool PhysicsField::Compile(bool genericInertia) {
     if (!CompilePassProgram(program_, PhysicsFS().c_str(),
                             {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia",
                              "stage"}))
         return false;
     // Without the two-output program the pass keeps its two draws.
-    const std::string both = BothOutputsText();
+    const std::string both = PhysicsBothOutputsFS();
     if (!both.empty()) {
         CompilePassProgram(bothOutputsProgram_, both.c_str(),
                            {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia"});
         // Without the differences programs the pass reads the signal directly.
-        const std::string fromDifferences = FromDifferencesText(both);
+        const std::string fromDifferences = PhysicsFromDifferencesFS(both);
         if (!fromDifferences.empty() &&
-            CompilePassProgram(differencesProgram_, PhysicsDifferencesFS().c_str(), {"fieldTex", "physVTex", "fieldTexel"}))
+            CompilePassProgram(differencesProgram_, PhysicsDifferencesFS().c_str(),
+                               {"fieldTex", "physVTex", "physTex", "fieldTexel", "fieldFromGrid"}))
             CompilePassProgram(fromDifferencesProgram_, fromDifferences.c_str(),
-                               {"fieldTex", "physTex", "physVTex", "diffTex", "fieldTexel", "dt", "warm",
-                                "inertia"});
+                               {"fieldTex", "physTex", "physVTex", "diffTex", "ringTex", "diffFromField", "fieldTexel",
+                                "dt", "warm", "inertia"});
     }
     // Started here, built alongside the first frames (the frame copies once it is built).
     StartPassProgram(displacementProgram_, kDisplacementCopyFS, displacementFailed_);
@@ -98,9 +68,31 @@ bool PhysicsField::Allocate(int width, int height, bool genericInertia) {
         ClearTarget(spring_[i]);
     }
     // Only shortcuts: the pass runs without them.
-    if (MakeBothOutputFramebuffers() && !differences_.Initialise(GLuint(width), GLuint(height), GL_RGBA32F))
-        differences_.Release();
+    if (MakeBothOutputFramebuffers()) MakeDifferencesTargets(width, height);
     return true;
+}
+
+bool PhysicsField::MakeDifferencesTargets(int width, int height) {
+    const GLuint gridW = GLuint(width + 2 * kPhysicsDifferencesMargin);
+    const GLuint gridH = GLuint(height + 2 * kPhysicsDifferencesMargin);
+    bool ok = differences_.Initialise(gridW, gridH, GL_RGBA32F) && ring_.Initialise(gridW, gridH, GL_RGBA16F);
+    if (ok) {
+        glGenFramebuffers(1, &differencesAndRing_);
+        ffglex::ScopedFBOBinding binding(differencesAndRing_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, differences_.GetTextureID(), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, ring_.GetTextureID(), 0);
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, buffers);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!ok) {
+        // Only a shortcut: the pass reads the signal directly without it.
+        if (differencesAndRing_) glDeleteFramebuffers(1, &differencesAndRing_);
+        differencesAndRing_ = 0;
+        differences_.Release();
+        ring_.Release();
+    }
+    return ok;
 }
 
 bool PhysicsField::HasTargets() const {
@@ -114,14 +106,15 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
     const int other = 1 - index_;
     const bool single = oneDraw && bothOutputsProgram_.IsReady() && bothOutputs_[other] != 0;
     const bool fromDifferences = single && readDifferences && differencesProgram_.IsReady() &&
-                                 fromDifferencesProgram_.IsReady() && differences_.GetGLID() != 0 &&
-                                 frame.width > 2 * kPhysicsEdgeMargin && frame.height > 2 * kPhysicsEdgeMargin;
+                                 fromDifferencesProgram_.IsReady() && differencesAndRing_ != 0 &&
+                                 int(differences_.GetWidth()) == frame.width + 2 * kPhysicsDifferencesMargin &&
+                                 int(differences_.GetHeight()) == frame.height + 2 * kPhysicsDifferencesMargin;
     ffglex::FFGLShader& program = fromDifferences ? fromDifferencesProgram_ : single ? bothOutputsProgram_ : program_;
     {
         ffglex::ScopedViewport savedViewport;
         ffglex::SetViewport(0, 0, frame.width, frame.height);
         if (fromDifferences) {
-            ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID()};
+            ScopedPassTextures textures{maskFieldTexture, spring_[index_].GetTextureID(), field_[index_].GetTextureID()};
             RunDifferences(frame);
         }
         // Each program's uniforms are set while it is bound.
@@ -137,12 +130,14 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
         ffglex::ScopedShaderBinding binding(program.GetGLID());
         setUniforms(program);
         ScopedPassTextures textures{maskFieldTexture, field_[index_].GetTextureID(), spring_[index_].GetTextureID(),
-                                    fromDifferences ? differences_.GetTextureID() : 0u};
+                                    fromDifferences ? differences_.GetTextureID() : 0u,
+                                    fromDifferences ? ring_.GetTextureID() : 0u};
         if (fromDifferences) {
+            const float m = float(kPhysicsDifferencesMargin);
+            const float gridW = float(differences_.GetWidth()), gridH = float(differences_.GetHeight());
             program.Set("diffTex", 3);
-            // The border's direct program gets the same uniforms.
-            ffglex::ScopedShaderBinding direct(bothOutputsProgram_.GetGLID());
-            setUniforms(bothOutputsProgram_);
+            program.Set("ringTex", 4);
+            program.Set("diffFromField", float(frame.width) / gridW, float(frame.height) / gridH, m / gridW, m / gridH);
         }
         if (fromDifferences)
             RunOneDrawFromDifferences(frame, other);
@@ -158,12 +153,22 @@ bool PhysicsField::Run(const FieldFrame& frame, GLuint maskFieldTexture, float d
 }
 
 void PhysicsField::RunDifferences(const FieldFrame& frame) {
+    const int gridW = int(differences_.GetWidth()), gridH = int(differences_.GetHeight());
+    const float m = float(kPhysicsDifferencesMargin);
     ffglex::ScopedShaderBinding binding(differencesProgram_.GetGLID());
     differencesProgram_.Set("fieldTex", 0);
     differencesProgram_.Set("physVTex", 1);
+    differencesProgram_.Set("physTex", 2);
     differencesProgram_.Set("fieldTexel", 1.0f / float(frame.width), 1.0f / float(frame.height));
-    ffglex::ScopedFBOBinding target(differences_.GetGLID());
+    differencesProgram_.Set("fieldFromGrid", float(gridW) / float(frame.width), float(gridH) / float(frame.height),
+                            -m / float(frame.width), -m / float(frame.height));
+    // Two draw buffers: the differences and the ring's copy.
+    ffglex::ScopedOffscreenState offscreenState(2);
+    ffglex::ScopedFBOBinding target(differencesAndRing_);
+    // The grid is wider than the field; the caller's field-size viewport is put back here.
+    ffglex::SetViewport(0, 0, gridW, gridH);
     frame.quad->Draw();
+    ffglex::SetViewport(0, 0, frame.width, frame.height);
 }
 
 bool PhysicsField::CopyStateForTesting(const PhysicsField& other) {
@@ -206,21 +211,11 @@ void PhysicsField::RunOneDraw(const FieldFrame& frame, int other) {
 }
 
 void PhysicsField::RunOneDrawFromDifferences(const FieldFrame& frame, int other) {
+    // Two draw buffers: the field and the spring. The grid covers the border too, so the
+    // whole field is one draw.
     ffglex::ScopedOffscreenState offscreenState(2);
     ffglex::ScopedFBOBinding binding(bothOutputs_[other]);
-    ffglex::ScopedPassScissor scissor;
-    // The inside reads the differences; the border strips draw the direct program. No
-    // shader branch: a software rasteriser would run both sides.
-    const int m = kPhysicsEdgeMargin, w = frame.width, h = frame.height;
-    scissor.Box(m, m, w - 2 * m, h - 2 * m);
-    glUseProgram(fromDifferencesProgram_.GetGLID());
     frame.quad->Draw();
-    glUseProgram(bothOutputsProgram_.GetGLID());
-    const int strips[4][4] = {{0, 0, w, m}, {0, h - m, w, m}, {0, m, m, h - 2 * m}, {w - m, m, m, h - 2 * m}};
-    for (const auto& s : strips) {
-        scissor.Box(s[0], s[1], s[2], s[3]);
-        frame.quad->Draw();
-    }
 }
 
 bool PhysicsField::RunInertiaFilter(const FieldFrame& frame, float aspYX) {
@@ -255,7 +250,10 @@ void PhysicsField::ReleaseTargets() {
         field_[i].Release();
         spring_[i].Release();
     }
+    if (differencesAndRing_) glDeleteFramebuffers(1, &differencesAndRing_);
+    differencesAndRing_ = 0;
     differences_.Release();
+    ring_.Release();
     displacement_.Release();
     inertia_.ReleaseTarget();
 }

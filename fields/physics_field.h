@@ -44,9 +44,12 @@ public:
     // for half the texture reads.
     // With `readDifferences` as well (and its programs and target at hand), a first small
     // draw writes the central differences of the tracked signal and its time difference
-    // once per texel into an RGBA32F target, and the one draw reads those filtered at its
-    // window points instead of six filtered reads per point, except near the edges: the
-    // same sums up to float rounding (within 1e-4 of the field values).
+    // once per texel into an RGBA32F grid reaching kPhysicsDifferencesMargin texels beyond
+    // every edge, and the one draw reads those filtered at its window points instead of
+    // six filtered reads per point, over the whole field; the same draw copies the field's
+    // body velocity and soft mask onto that grid, so that the ring of neighbours reads one
+    // texture instead of two: the same sums up to float rounding (within 1e-4 of the field
+    // values).
     bool Run(const FieldFrame& frame, GLuint maskFieldTexture, float dt, float inertia, bool oneDraw = false,
              bool readDifferences = false);
     // Whether the last Run read the differences target.
@@ -83,6 +86,7 @@ private:
     void RunDifferences(const FieldFrame& frame);
     void RunOneDrawFromDifferences(const FieldFrame& frame, int other);
     bool MakeBothOutputFramebuffers();
+    bool MakeDifferencesTargets(int width, int height);
 
     ffglex::FFGLShader program_;
     ffglex::FFGLShader displacementProgram_;
@@ -91,7 +95,9 @@ private:
     ffglex::FFGLShader bothOutputsProgram_;  // empty when it cannot be made
     ffglex::FFGLShader differencesProgram_;  // the differences pass (empty when it cannot be made)
     ffglex::FFGLShader fromDifferencesProgram_;  // two outputs, reading the differences
-    ffglex::FFGLFBO differences_;            // RGBA32F, field size
+    ffglex::FFGLFBO differences_;            // RGBA32F, field size + 2 × kPhysicsDifferencesMargin
+    ffglex::FFGLFBO ring_;                   // RGBA16F, the same grid: physField rg, maskField g
+    GLuint differencesAndRing_ = 0;          // framebuffer: differences_ at 0, ring_ at 1
     bool readDifferencesLastRun_ = false;
     GLuint bothOutputs_[2] = {0, 0};         // framebuffers: field_[i] at 0, spring_[i] at 1
     ffglex::FFGLFBO field_[2];

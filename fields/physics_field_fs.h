@@ -22,9 +22,11 @@ float sigPrev( vec2 q )
 }
 )";
 
-// Texels nearer an edge than this keep the direct differences (the reading of the
-// differences target is drawn only inside).
-inline constexpr int kPhysicsEdgeMargin = 5;
+// Texels the differences grid reaches beyond each edge of the field. The window points of
+// a border texel lie up to 3 texels outside the field and the filtered read takes the next
+// texel too; beyond the edge the grid holds the differences of the clamped signal, which
+// is what the direct form's filtered reads see there. So the whole field reads the grid.
+inline constexpr int kPhysicsDifferencesMargin = 4;
 
 // Two draws per frame with the same inputs: stage 0 writes the spring state
 // (spring velocity, soft mask, luma) and stage 1 the field (body velocity, displacement).
@@ -42,10 +44,13 @@ uniform float warm;
 uniform float inertia;
 uniform float stage;
 #ifdef DIFFERENCES
-// Per field texel: x and y central differences of sig and sig − sigPrev (RGBA32F). Only
-// drawn over texels at least kPhysicsEdgeMargin from every edge: nearer, the window
-// points would filter across the clamped border.
+// Per grid texel: x and y central differences of sig and sig − sigPrev (RGBA32F), on a
+// grid kPhysicsDifferencesMargin texels wider than the field on every side; a field uv
+// maps onto it by diffFromField (xy scale, zw offset). ringTex, on the same grid: physTex.rg
+// and fieldTex.g of each texel (RGBA16F), so that the ring reads one texture, not two.
 uniform sampler2D diffTex;
+uniform sampler2D ringTex;
+uniform vec4 diffFromField;
 #endif
 
 )") + kTrackedSignalFS + R"(
@@ -71,7 +76,7 @@ void main()
 #ifdef DIFFERENCES
 			// Away from the edges the filtered differences are the differences of the
 			// filtered values.
-			vec4 d = texture( diffTex, q );
+			vec4 d = texture( diffTex, q * diffFromField.xy + diffFromField.zw );
 			g = d.xy / ( 2.0 * e );
 			t = d.z / dt;
 #else
@@ -106,8 +111,14 @@ void main()
 	{
 		float a = 6.2831853 * float( n ) / 8.0;
 		vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
+#ifdef DIFFERENCES
+		vec4 ring = texture( ringTex, q * diffFromField.xy + diffFromField.zw );
+		float m = 0.3 + ring.b;
+		nsum += m * ring.rg;
+#else
 		float m = 0.3 + texture( fieldTex, q ).g;
 		nsum += m * texture( physTex, q ).rg;
+#endif
 		msum += m;
 	}
 	vec2 nbr = nsum / msum;
@@ -131,23 +142,61 @@ void main()
     return text;
 }
 
-// Once per field texel, at texel centres: the x and y central differences of sig and the
-// time difference sig − sigPrev, for the physics pass to read filtered at its window points.
+// The physics shader writing the field (location 0) and the spring state (location 1)
+// from one evaluation: the same text with the stage choice replaced by both outputs.
+// Empty when the text does not have the expected pieces.
+inline std::string PhysicsBothOutputsFS() {
+    static const char kOneOutput[] = "out vec4 fragColor;";
+    static const char kTwoOutputs[] =
+        "layout( location = 0 ) out vec4 fragColor;\nlayout( location = 1 ) out vec4 springColor;";
+    static const char kStageChoice[] =
+        "\tif( stage < 0.5 )\n\t\tfragColor = vec4( sv * warm, F.g, F.a );\n\telse\n\t\tfragColor = vec4( vel, D * warm );\n";
+    static const char kBothStages[] = "\tfragColor = vec4( vel, D * warm );\n\tspringColor = vec4( sv * warm, F.g, F.a );\n";
+    std::string text = PhysicsFS();
+    const std::size_t out = text.find(kOneOutput);
+    const std::size_t choice = text.find(kStageChoice);
+    if (out == std::string::npos || choice == std::string::npos) return std::string();
+    text.replace(choice, sizeof(kStageChoice) - 1, kBothStages);
+    text.replace(out, sizeof(kOneOutput) - 1, kTwoOutputs);
+    return text;
+}
+
+// The two-output text (PhysicsBothOutputsFS) reading the differences target.
+inline std::string PhysicsFromDifferencesFS(const std::string& bothOutputs) {
+    const std::string version = "#version 410 core\n";
+    if (bothOutputs.compare(0, version.size(), version) != 0) return std::string();
+    return version + "#define DIFFERENCES 1\n" + bothOutputs.substr(version.size());
+}
+
+// Once per texel of the differences grid (the field and kPhysicsDifferencesMargin texels
+// beyond each edge, where the signal reads clamp to the border), at texel centres: the x
+// and y central differences of sig and the time difference sig − sigPrev, for the physics
+// pass to read filtered at its window points. fieldFromGrid maps the grid's uv onto the
+// field's (xy scale, zw offset). Location 1 (ringTex of the physics pass): physTex.rg and
+// fieldTex.g of the field texel nearest, fetched unfiltered, so the grid repeats the border
+// texels beyond the edges as clamped reads do.
 inline const std::string& PhysicsDifferencesFS() {
     static const std::string text = std::string(R"(#version 410 core
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+layout( location = 1 ) out vec4 ringColor;
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
+uniform sampler2D physTex;
 uniform vec2 fieldTexel;
+uniform vec4 fieldFromGrid;
 
 )") + kTrackedSignalFS + R"(
 void main()
 {
 	vec2 e = fieldTexel;
-	fragColor = vec4( sig( uv + vec2( e.x, 0.0 ) ) - sig( uv - vec2( e.x, 0.0 ) ),
-	                  sig( uv + vec2( 0.0, e.y ) ) - sig( uv - vec2( 0.0, e.y ) ),
-	                  sig( uv ) - sigPrev( uv ), 0.0 );
+	vec2 p = uv * fieldFromGrid.xy + fieldFromGrid.zw;
+	fragColor = vec4( sig( p + vec2( e.x, 0.0 ) ) - sig( p - vec2( e.x, 0.0 ) ),
+	                  sig( p + vec2( 0.0, e.y ) ) - sig( p - vec2( 0.0, e.y ) ),
+	                  sig( p ) - sigPrev( p ), 0.0 );
+	ivec2 t = clamp( ivec2( gl_FragCoord.xy ) - ivec2( )" + std::to_string(kPhysicsDifferencesMargin) + R"( ),
+	                 ivec2( 0 ), textureSize( fieldTex, 0 ) - 1 );
+	ringColor = vec4( texelFetch( physTex, t, 0 ).rg, texelFetch( fieldTex, t, 0 ).g, 0.0 );
 }
 )";
     return text;

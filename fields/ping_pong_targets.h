@@ -16,6 +16,8 @@ public:
     bool HasTargets() const { return targets_[0].GetGLID() != 0 && targets_[1].GetGLID() != 0; }
     const ffglex::FFGLFBO& Current() const { return targets_[index_]; }
     const ffglex::FFGLFBO& Other() const { return targets_[1 - index_]; }
+    // Member i (0 or 1), whichever is current: for framebuffers made once per member.
+    const ffglex::FFGLFBO& Member(int i) const { return targets_[i & 1]; }
     void Flip() { index_ = 1 - index_; }
     int Index() const { return index_; }
 

@@ -144,12 +144,15 @@ bool FXBase::EnsureFieldTargets(int fieldH) {
     const int w = framework::kFieldWidth;
     if (fieldSizeW == w && fieldSizeH == fieldH && maskField.HasTargets()) return true;
     ffglex::ScopedViewport keepViewport;
+    maskAndMotion.ReleaseFramebuffers();
     const bool ok = maskField.Allocate(w, fieldH) && (!motionFieldEnabled || motionField.Allocate(w, fieldH)) &&
                     physicsField.Allocate(w, fieldH, genericInertia);
     if (!ok) {
         fieldSizeW = fieldSizeH = 0;
         return false;
     }
+    // Only a shortcut: without its framebuffers the two passes run.
+    if (motionFieldEnabled && !faithfulPaths) maskAndMotion.Attach(maskField, motionField);
     fieldSizeW = w;
     fieldSizeH = fieldH;
     lastHostTime = -1.0;
@@ -231,8 +234,17 @@ void FXBase::RunFieldStages(float es, double smoothKeep) {
     displacementCopied = false;
     {
         ffglex::ScopedViewport keepViewport;
-        maskField.Run(ff, maskMode, lumaKey, maskAmin);
-        if (motionFieldEnabled) motionField.Run(ff, ParamOr("Motion_Sens", 0.5f), ParamOr("Motion_Decay", 0.9f), frameDt);
+        const bool shortcuts = !faithfulPaths;
+        const float motionSens = ParamOr("Motion_Sens", 0.5f), motionDecay = ParamOr("Motion_Decay", 0.9f);
+        // The mask and the motion field from one read of the picture where the shortcut is
+        // at hand, otherwise in their own passes: the same bits.
+        maskAndMotionRan = motionFieldEnabled && shortcuts &&
+                           maskAndMotion.Run(ff, maskField, motionField, maskMode, lumaKey, maskAmin, shortcuts,
+                                             motionSens, motionDecay, frameDt);
+        if (!maskAndMotionRan) {
+            maskField.Run(ff, maskMode, lumaKey, maskAmin, shortcuts);
+            if (motionFieldEnabled) motionField.Run(ff, motionSens, motionDecay, frameDt);
+        }
         UpdateFrameInterval();
         const float inertia = ParamOr("Inertia", 1.f);
         physicsField.Run(ff, maskField.Texture(), frameDt, inertia, !faithfulPaths,

@@ -103,6 +103,7 @@ float FXBase::ParamOr(const char* name, float fallback) const {
 FFResult FXBase::InitFramework() {
     if (!maskField.Compile()) return FF_FAIL;
     if (motionFieldEnabled && !motionField.Compile()) return FF_FAIL;
+    if (motionFieldEnabled && !faithfulPaths) maskAndMotion.Compile();
     if (stateEnabled && !statePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(stateSource)))
         return FF_FAIL;
     if (preEnabled && !prePass.Compile(ffglqs::kEffectVertexShader, CreateFragmentShader(preSource)))
@@ -125,6 +126,7 @@ void FXBase::ReleaseFramework() {
     stabilisation.Release();
     revealField.Release();
     motionField.Release();
+    maskAndMotion.Release();
     physicsField.Release();
     blitProgram.FreeGLResources();
     echoHistory.Release();

@@ -16,6 +16,7 @@
 #include "fields/echo_history.h"
 #include "fields/edge_stabilisation.h"
 #include "fields/mask_field.h"
+#include "fields/mask_and_motion.h"
 #include "fields/motion_field.h"
 #include "fields/physics_field.h"
 #include "fields/pre_pass.h"
@@ -77,6 +78,8 @@ public:
     const ffglex::SharedTarget* GetScaledTarget() const { return scaledTarget; }
     const fields::MaskField& GetMaskField() const { return maskField; }
     const fields::MotionField& GetMotionField() const { return motionField; }
+    // Whether the last frame drew the mask and the motion field in one draw.
+    bool DrewMaskAndMotionInOneDraw() const { return maskAndMotionRan; }
     const fields::PhysicsField& GetPhysicsField() const { return physicsField; }
     const fields::EdgeStabilisation& GetEdgeStabilisation() const { return stabilisation; }
     const fields::RevealField& GetRevealField() const { return revealField; }
@@ -183,6 +186,7 @@ private:
     fields::EdgeStabilisation stabilisation;
     fields::RevealField revealField;
     fields::MotionField motionField;
+    fields::MaskAndMotion maskAndMotion;  // both passes in one draw (a shortcut)
     fields::PhysicsField physicsField;
 
     // Main-pass programs without the features that are off.
@@ -190,6 +194,7 @@ private:
     bool faithfulPaths = false;
     bool faithfulPhysics = false;
     bool drewWithVariant = false;
+    bool maskAndMotionRan = false;
 
     // Optional services: past frames, pre pass, state memory.
     fields::EchoHistory echoHistory;

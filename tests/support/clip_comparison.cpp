@@ -115,6 +115,14 @@ ClipComparison CompareFaithfulAndFast(const PluginLibrary& plugin, int width, in
         if (ReadFloats(physA.Texture()) != ReadFloats(physB.Texture()) ||
             ReadFloats(physA.SpringTexture()) != ReadFloats(physB.SpringTexture()))
             ++result.fieldFramesDifferent;
+        const FXBase* frameworks[2] = {FrameworkOf(faithful), FrameworkOf(fast)};
+        if (ReadFloats(frameworks[0]->GetMaskField().Texture()) != ReadFloats(frameworks[1]->GetMaskField().Texture()))
+            ++result.maskFramesDifferent;
+        if (frameworks[0]->GetMotionField().HasTargets() &&
+            ReadFloats(frameworks[0]->GetMotionField().Texture()) != ReadFloats(frameworks[1]->GetMotionField().Texture()))
+            ++result.motionFramesDifferent;
+        result.fastWholeFrameBlurFrames += frameworks[1]->GetMaskField().WholeFrameBlurLastRun() ? 1 : 0;
+        result.fastMaskAndMotionFrames += frameworks[1]->DrewMaskAndMotionInOneDraw() ? 1 : 0;
         result.faithfulVariantFrames += FrameworkOf(faithful)->DrewWithVariant() ? 1 : 0;
         result.fastVariantFrames += FrameworkOf(fast)->DrewWithVariant() ? 1 : 0;
         ++result.frames;

@@ -26,6 +26,13 @@ struct ClipComparison {
     long differingBytes = 0;
     bool processFailed = false;
     int fieldFramesDifferent = 0;  // frames after which the physics fields differ in any bit
+    // Frames after which the mask or the motion field differ in any bit.
+    int maskFramesDifferent = 0;
+    int motionFramesDifferent = 0;
+    // Frames the fast instance blurred the mask with the whole-frame program, and drew the
+    // mask and the motion field in one draw.
+    int fastWholeFrameBlurFrames = 0;
+    int fastMaskAndMotionFrames = 0;
     // Frames each instance drew with a main-program variant rather than the full program.
     int faithfulVariantFrames = 0;
     int fastVariantFrames = 0;
