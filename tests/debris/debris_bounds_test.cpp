@@ -26,8 +26,6 @@ constexpr int kH = 168;
 // The pieces keep above the floor strip (their contact shadows fade out sideways where a
 // byte or a half float no longer shows them, by design).
 constexpr float kLowest = 0.25f;
-constexpr int kCols = 4;
-constexpr int kRows = 3;
 
 struct Case {
     const char* name;
@@ -36,12 +34,15 @@ struct Case {
     float speed;       // frame heights per second along the piece's own direction
     float life;        // 1 young … below 0.5 melting
     float pictureAlpha;  // the picture's alpha everywhere (0: transparent)
+    int cols = 4, rows = 3;  // the grid of pieces
 };
 
 const Case kCases[] = {
     {"fragment corners", 0, 0.11f, 0.f, 1.f, 0.f},
+    {"large fragments", 0, 0.2f, 0.f, 1.f, 0.f, 3, 2},
     {"fragments melting", 0, 0.1f, 0.3f, 0.2f, 0.f},
     {"polygon corners", 1, 0.12f, 0.f, 1.f, 0.f},
+    {"large polygons", 1, 0.2f, 0.f, 1.f, 0.f, 3, 2},
     {"polygons fast and melting", 1, 0.1f, 1.5f, 0.35f, 0.f},
     {"leaves", 2, 0.12f, 0.2f, 0.8f, 0.f},
     {"drops stretched", 3, 0.07f, 2.5f, 1.f, 0.f},
@@ -55,11 +56,12 @@ const Case kCases[] = {
     {"fragments behind a nearly opaque picture", 0, 0.12f, 0.f, 1.f, 254.f / 255.f},
 };
 
-// Twelve pieces on a 4 × 3 grid of cells over the frame's upper three quarters, each a little off its cell's centre by a
+// Twelve pieces (six large ones) on a grid of cells over the frame's upper three quarters, each a little off its cell's centre by a
 // different fraction of a pixel, turned, tilted and phased differently; every other one
 // in front of the subject. Behind a picture they all lie behind it.
 rendertest::State Pieces(const Case& c) {
     rendertest::State state;
+    const int kCols = c.cols, kRows = c.rows;
     for (int k = 0; k < kCols * kRows; ++k) {
         rendertest::Piece p;
         const float fx = std::fmod(0.37f * float(k) + 0.11f, 1.f);
