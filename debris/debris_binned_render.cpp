@@ -1,6 +1,7 @@
 #include "debris/debris_binned_render.h"
 
 #include "debris/debris_render_fs.h"
+#include "debris/debris_render_text_parts.h"
 #include "debris/material_glsl.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/scoped_offscreen_state.h"
@@ -18,9 +19,10 @@ namespace {
 constexpr int kTile = 16;  // pixels per tile side, also written into both shaders
 
 // One texel per tile: bit i of the 96-bit set (x, y, z) is piece i. The reach and the
-// projection are the render pass's own formulas; a piece is listed unless it is surely
+// projection are the render pass's own formulas (PIECE_PROJECTION, see
+// debris_render_text_parts.h); a piece is listed unless it is surely
 // out of reach of every pixel of the tile (comparisons are written so that NaN lists it).
-const char* const kBinFS = R"(#version 410 core
+const char* const kBinTemplateFS = R"(#version 410 core
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
@@ -49,12 +51,9 @@ void main()
         vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
         vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
         vec4 s3 = texelFetch(s3Tex, ivec2(i, 0), 0);
-        float persp = DCAM / max(DCAM + s3.x, 0.35);
-        vec2 cp = ctr + (vec2(s0.x * aspect, s0.y) - ctr) * persp;
-        vec2 vP = vec2(s0.z * aspect, s0.w) * persp;
-        float spd = length(vP);
-        float sz0 = s2.x * persp;
-        float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+        vec2 pos = s0.xy;
+        float z = s3.x;
+        PIECE_PROJECTION
         vec2 d = max(max(P0 - cp, cp - P1), vec2(0.0));
         float life = texelFetch(s1Tex, ivec2(i, 0), 0).x;
         bool reach = !(length(d) > abs(ext) * 1.001 + 1e-5) && !(life <= 0.0);
@@ -122,10 +121,15 @@ std::string BinnedRenderText(const MaterialRow& row) {
 
 }  // namespace
 
+const std::string& BinningFragmentText() {
+    static const std::string text = WithPieceProjection(kBinTemplateFS);
+    return text;
+}
+
 bool BinnedRenderPass::Compile() {
     if (binProgram_.IsReady()) return true;
-    if (BinnedRenderText(kMaterialTable[0]).empty() ||
-        !fields::CompilePassProgram(binProgram_, kBinFS,
+    if (BinnedRenderText(kMaterialTable[0]).empty() || BinningFragmentText().empty() ||
+        !fields::CompilePassProgram(binProgram_, BinningFragmentText().c_str(),
                                     {"s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "lastDt", "mStretch", "mExpand",
                                      "mFlutA", "viewSize"})) {
         Release();
@@ -156,8 +160,9 @@ ffglex::BuildState BinnedRenderPass::Start(int rowIndex) {
     // render text is not put together again on every frame.
     bool binFailed = false;
     const ffglex::BuildState bin = binProgram_.IsReady()                        ? ffglex::BuildState::kReady
-                                   : BinnedRenderText(kMaterialTable[0]).empty() ? ffglex::BuildState::kFailed
-                                   : fields::StartPassProgram(binProgram_, kBinFS, binFailed);
+                                   : BinnedRenderText(kMaterialTable[0]).empty() || BinningFragmentText().empty()
+                                       ? ffglex::BuildState::kFailed
+                                       : fields::StartPassProgram(binProgram_, BinningFragmentText().c_str(), binFailed);
     if (bin == ffglex::BuildState::kFailed) {
         Release();
         return bin;
@@ -210,6 +215,8 @@ bool BinnedRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInput
     SetFrameUniforms(renderProgram, inputs);
     renderProgram.Set("binTex", 6);
     renderProgram.Set("binOrigin", float(viewport[0]), float(viewport[1]));
+    renderProgram.Set("viewOrigin", float(viewport[0]), float(viewport[1]));
+    renderProgram.Set("viewSize", float(viewport[2]), float(viewport[3]));
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0], inputs.state[1],
                                         inputs.state[2], inputs.state[3], bins_.GetTextureID()};
     quad.Draw();

@@ -18,6 +18,9 @@
 
 namespace debris {
 
+// The binning program's fragment text; empty when it cannot be put together.
+const std::string& BinningFragmentText();
+
 class BinnedRenderPass {
 public:
     // Compiles the binning program; false when it cannot be made (the faithful pass is then

@@ -170,7 +170,9 @@ void LayeredRenderPass::DrawShadow(const RenderInputs& inputs, int width, int he
     ffglex::ScopedShaderBinding program(shadow.GetGLID());
     SetStateSamplers(shadow, UsableAspect(inputs.aspect));
     shadow.Set("layerSize", float(width), float(height));
-    shadow.Set("bandOffset", 0.f, 0.f);
+    // The strip is the output's bottom rows: uv spans the whole output.
+    shadow.Set("viewOrigin", 0.f, 0.f);
+    shadow.Set("viewSize", float(width), float(height));
     fields::ScopedPassTextures textures{0, 0, inputs.state[0], inputs.state[1], inputs.state[2], inputs.state[3]};
     glDrawArrays(GL_TRIANGLES, 0, kPieceCount * kShadowCorners);
 }
@@ -189,8 +191,9 @@ void LayeredRenderPass::DrawBand(int rowIndex, const RenderInputs& inputs, int w
     ffglex::ScopedShaderBinding program(piece.GetGLID());
     SetFrameUniforms(piece, inputs);
     piece.Set("cornersTex", 6);
-    piece.Set("layerSize", float(width), float(height));
-    piece.Set("bandOffset", 0.f, float(bandStart));
+    // The band's target holds the output's rows from bandStart on.
+    piece.Set("viewOrigin", 0.f, -float(bandStart));
+    piece.Set("viewSize", float(width), float(height));
     fields::ScopedPassTextures textures{inputs.picture,  inputs.atlas,    inputs.state[0],         inputs.state[1],
                                         inputs.state[2], inputs.state[3], cornersTarget_.GetTextureID()};
     glDrawArrays(GL_TRIANGLES, 0, kPieceCount * kPieceCorners);
@@ -233,7 +236,8 @@ bool LayeredRenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInpu
         composite.Set("glowBackTex", 3);
         composite.Set("glowFrontTex", 4);
         composite.Set("shadowTex", 5);
-        composite.Set("layerOrigin", float(viewport[0]), float(viewport[1]));
+        composite.Set("viewOrigin", float(viewport[0]), float(viewport[1]));
+        composite.Set("viewSize", float(width), float(height));
         composite.Set("bandStart", float(bandStart));
         composite.Set("stripRows", float(stripRows));
         fields::ScopedPassTextures textures{inputs.picture,

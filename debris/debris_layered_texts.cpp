@@ -2,6 +2,7 @@
 
 #include "debris/debris_piece_bound_fs.h"
 #include "debris/debris_render_fs.h"
+#include "debris/debris_render_text_parts.h"
 #include "debris/material_glsl.h"
 
 namespace debris {
@@ -9,7 +10,7 @@ namespace {
 
 // Lines of the faithful render text the programs are cut at.
 const char kVersion[] = "#version 410 core\n";
-const char kInterface[] = "in vec2 uv;\nout vec4 fragColor;\n";
+const char kInterface[] = "out vec4 fragColor;\n";
 const char kMainOpen[] = "void main()\n{\n";
 const char kLoop[] = "    for (int i = 0; i < PIECES; ++i) {\n";
 const char kLoopEnd[] = "    }\n\n    vec4 gB";
@@ -63,15 +64,12 @@ FaithfulParts Cut() {
     return p;
 }
 
-// The shaders of one piece at one pixel: the pixel is the fragment's own, and the loop
-// body runs once inside a loop that a `continue` leaves.
+// The shaders of one piece at one pixel: the pixel is the fragment's own (the set-up's uv,
+// with viewOrigin and viewSize placing the output in the target), and the loop body runs
+// once inside a loop that a `continue` leaves.
 std::string OnePieceText(const std::string& declarations, const std::string& outputs, const std::string& setup,
                          const std::string& body, const std::string& write) {
-    return std::string(kVersion) +
-           "uniform vec2 layerSize;   // pixels of the output\n"
-           "uniform vec2 bandOffset;  // where the target's first pixel lies in the output\n"
-           "flat in int piece;\nvec2 uv;\n" +
-           outputs + declarations + kMainOpen + "    uv = (gl_FragCoord.xy + bandOffset) / layerSize;\n" + setup +
+    return std::string(kVersion) + "flat in int piece;\n" + outputs + declarations + kMainOpen + setup +
            "    int i = piece;\n    do {\n" + body + "    } while (false);\n" + write + kMainClose;
 }
 
@@ -203,7 +201,8 @@ LayerSet LayersOf(const MaterialRow& row) {
 }
 
 std::string BoundsFragmentText(const MaterialRow& row) {
-    return std::string(kVersion) + MaterialConstants(row) + kPieceBoundFS;
+    const std::string text = WithPieceProjection(kPieceBoundFS);
+    return text.empty() ? text : std::string(kVersion) + MaterialConstants(row) + text;
 }
 
 std::string CornersFragmentText() { return kCornersFS; }
@@ -254,13 +253,15 @@ std::string CompositeFragmentText(LayerSet layers, bool floorStrip) {
            "uniform sampler2D glowBackTex;\n"
            "uniform sampler2D glowFrontTex;\n"
            "uniform sampler2D shadowTex;     // the floor shadow over the bottom rows\n"
-           "uniform vec2 layerOrigin;        // the viewport's corner\n"
+           "uniform vec2 viewOrigin;         // the viewport: its corner and size\n"
+           "uniform vec2 viewSize;\n"
            "uniform float bandStart;         // the output row of the layers' first row\n"
            "uniform float stripRows;\n"
-           "in vec2 uv;\nout vec4 fragColor;\n"
+           "out vec4 fragColor;\n"
            "const bool BODY = " + body + ";\nconst bool GLOW = " + glow + ";\n" + kMainOpen +
+           "    vec2 uv = (gl_FragCoord.xy - viewOrigin) / viewSize;  // as the faithful pass has it\n"
            "    vec4 f = texture(fxTex, uv);\n"
-           "    ivec2 px = ivec2(gl_FragCoord.xy - layerOrigin);\n"
+           "    ivec2 px = ivec2(gl_FragCoord.xy - viewOrigin);\n"
            "    ivec2 lp = px - ivec2(0, int(bandStart));\n"
            "    vec4 front = BODY ? texelFetch(frontTex, lp, 0) : vec4(0.0);\n"
            "    vec4 back = BODY ? texelFetch(backTex, lp, 0) : vec4(0.0);\n"

@@ -27,7 +27,8 @@
 // A piece that is dead, of no size or whose factors make every pixel fall below the cut
 // draws nothing; one whose state is not finite covers the frame.
 //
-// The material constants (mLife, mStretch, …, mShape) are written in front of this text.
+// The material constants (mLife, mStretch, …, mShape) are written in front of this text, and
+// the projection's lines in place of PIECE_PROJECTION.
 #pragma once
 
 namespace debris {
@@ -169,14 +170,9 @@ void main()
     float z = s3.x;
     float life = s1.x;
 
-    // The render formula's projection and reach.
+    // The render formula's projection and reach (debris_render_text_parts.h).
     vec2 ctr = vec2(aspect * 0.5, 0.5);
-    float persp = DCAM / max(DCAM + z, 0.35);
-    vec2 cp = ctr + (vec2(pos.x * aspect, pos.y) - ctr) * persp;
-    vec2 vP = vec2(s0.z * aspect, s0.w) * persp;
-    float spd = length(vP);
-    float sz0 = s2.x * persp;
-    float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+    PIECE_PROJECTION
 
     // The piece's own size, turn and factors.
     float age = (1.0 - life) * mLife;

@@ -32,7 +32,8 @@ uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
 
-in vec2 uv;
+uniform vec2 viewOrigin;     // the viewport the pass draws into: its corner
+uniform vec2 viewSize;       // and its size, pixels
 out vec4 fragColor;
 
 const int PIECES = 96;
@@ -53,6 +54,17 @@ vec3 unpm(vec4 v, vec3 d)
     return v.a > 1e-3 ? v.rgb / v.a : d;
 }
 
+// Straight colour of an atlas sample, d where it is empty. An atlas texel of 8 bits with an
+// alpha of a few 255ths keeps its colour in a few levels only, so dividing by that alpha
+// turns a sub-texel move of the piece into a jump of tens of levels (coloured specks on a
+// piece's nearly transparent parts). Below an alpha of 1/16 the sample is made up to 1/16
+// with d instead: the colour fades to d as the alpha goes to 0, and at 1/16 or more it is
+// the sample's own colour.
+vec3 tileColour(vec4 v, vec3 d)
+{
+    return (v.rgb + d * max(1.0 / 16.0 - v.a, 0.0)) / max(v.a, 1.0 / 16.0);
+}
+
 // atan defined everywhere, so every GL implementation agrees at the origin.
 float satan(float y, float x)
 {
@@ -66,6 +78,9 @@ vec4 tileAt(vec2 tile, vec2 p)
 
 void main()
 {
+    // The pixel's centre in the viewport, from the fragment's own position: every debris
+    // pass works it out alike, whatever it draws (a screen quad, a piece's polygon, a band).
+    vec2 uv = (gl_FragCoord.xy - viewOrigin) / viewSize;
     vec4 f = texture(fxTex, uv);
     vec2 P = vec2(uv.x * aspect, uv.y);
     vec2 ctr = vec2(aspect * 0.5, 0.5);
@@ -189,7 +204,7 @@ void main()
             vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / szDiv;
             q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
             m = 1.0 - smoothstep(0.85, 1.0, length(q));
-            vec3 body = unpm(tileAt(tile, vec2(0.5)), vec3(0.6));
+            vec3 body = tileColour(tileAt(tile, vec2(0.5)), vec3(0.6));
             vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
             float fr = pow(1.0 - nd.z, 3.0);
             vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
@@ -207,7 +222,7 @@ void main()
             float d1 = length(l - o1);
             float d2 = length(l - o2);
             m = (exp(-d0 * d0 * 2.2) + 0.7 * exp(-d1 * d1 * 3.0) + 0.6 * exp(-d2 * d2 * 3.5)) * 0.32;
-            pc = vec4(unpm(tileAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+            pc = vec4(tileColour(tileAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
             emissive = mAdditive;
         } else if (mShape == 5) {
             // Point of light with a cross of rays.
@@ -216,7 +231,7 @@ void main()
             m = (exp(-d * d * 14.0) + (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5)
                                       + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5)
               * mix(1.0, tw, mTwinkle);
-            pc = vec4(mix(unpm(tileAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+            pc = vec4(mix(tileColour(tileAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
             emissive = 1.0;
         } else if (mShape == 6) {
             // Spark streak: white-hot, then deep red as it cools.
@@ -227,13 +242,13 @@ void main()
             m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
             m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
             float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-            vec3 hot = mix(unpm(tileAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+            vec3 hot = mix(tileColour(tileAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
             pc = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
             emissive = 1.0;
         } else if (mShape == 7) {
             // Grain.
             m = 1.0 - smoothstep(0.7, 1.0, length(l));
-            pc = vec4(unpm(tileAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
+            pc = vec4(tileColour(tileAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
         } else {
             // Pixel, blinking off in about 18 % of the 1/15-second slots.
             if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) continue;
@@ -246,7 +261,7 @@ void main()
 
         // Light the surface: key light, room light and the light bounced off the floor.
         if (emissive < 0.5 && mShape != 3) {
-            vec3 alb = unpm(pc, vec3(0.5));
+            vec3 alb = tileColour(pc, vec3(0.5));  // pc: the tile's sample, shaded
             float nearFloor = exp(-max(pos.y - 0.03, 0.0) * 10.0);
             vec3 floorBounce = floorCol * 0.25 * nearFloor;
             vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;

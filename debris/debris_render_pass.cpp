@@ -1,6 +1,7 @@
 #include "debris/debris_render_pass.h"
 
 #include "debris/debris_render_fs.h"
+#include "ffgl/frame_gl_state.h"
 #include "ffgl/scoped_bindings.h"
 #include "ffgl/screen_quad.h"
 #include "fields/pass_support.h"
@@ -36,7 +37,7 @@ bool RenderPass::Compile(const char* text) {
     return fields::CompilePassProgram(
         program_, text ? text : kDebrisRenderFS,
         {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime", "lastDt", "mLife", "mStretch",
-         "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape"});
+         "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape", "viewOrigin", "viewSize"});
 }
 
 ffglex::BuildState RenderPass::Start(const char* text) {
@@ -44,10 +45,25 @@ ffglex::BuildState RenderPass::Start(const char* text) {
     return fields::StartPassProgram(program_, text ? text : kDebrisRenderFS, failed);
 }
 
-void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row) {
+void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+                     const GLint* viewport) {
     if (!program_.IsReady()) return;
+    // Inside a request the host's viewport is known (asking GL would wait for the driver);
+    // tests and tools drawing outside one have nothing else to ask.
+    GLint current[4] = {0, 0, 0, 0};
+    if (!viewport) {
+        if (const ffglex::FrameGLState* state = ffglex::FrameGLState::Current()) {
+            viewport = state->HostViewport();
+        } else {
+            glGetIntegerv(GL_VIEWPORT, current);
+            viewport = current;
+        }
+    }
+    if (viewport[2] <= 0 || viewport[3] <= 0) return;
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     SetFrameUniforms(program_, inputs);
+    program_.Set("viewOrigin", float(viewport[0]), float(viewport[1]));
+    program_.Set("viewSize", float(viewport[2]), float(viewport[3]));
     program_.Set("mLife", row.mLife);
     program_.Set("mStretch", row.mStretch);
     program_.Set("mExpand", row.mExpand);

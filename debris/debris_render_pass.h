@@ -48,12 +48,14 @@ public:
     // Starts the program without waiting for it (or reports on the one started).
     ffglex::BuildState Start(const char* text = nullptr);
 
-    // Draws into the bound draw framebuffer with the current viewport. Leaves no program
-    // bound, every texture unit it used unbound and unit 0 active; changes nothing else.
-    // Does nothing without a compiled program. An aspect that is not a finite positive
-    // number is taken as 1.7778, a clock or interval that is not finite and non-negative
-    // as 0.
-    void Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row);
+    // Draws into the bound draw framebuffer over `viewport` (x, y, w, h), which must be the
+    // current viewport; without one, the host's viewport of the current request, or outside
+    // a request the one GL holds. Leaves no program bound, every texture unit it used
+    // unbound and unit 0 active; changes nothing else. Does nothing without a compiled
+    // program or with an empty viewport. An aspect that is not a finite positive number is
+    // taken as 1.7778, a clock or interval that is not finite and non-negative as 0.
+    void Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
+             const GLint* viewport = nullptr);
 
     void Release() { program_.FreeGLResources(); }
 

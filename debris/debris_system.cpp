@@ -109,7 +109,7 @@ bool DebrisSystem::Step(const ffglex::FFGLScreenQuad& quad, const StepInputs& in
         return false;
     }
     if (faithful == ffglex::BuildState::kPending) return false;
-    render_.Run(quad, draw, row);
+    render_.Run(quad, draw, row, in.hostViewport);
     return true;
 }
 
