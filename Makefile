@@ -1,5 +1,5 @@
 # Front door: make build | demo | test | windows | macos | test-windows | test-zink |
-# test-maclike | dist | gallery | bench | test-sanitize | fuzz | soak | clean
+# test-maclike | dist | gallery | bench | bench-fields | test-sanitize | fuzz | soak | clean
 BUILD_DIR   := build
 WIN_DIR     := build-win
 MAC_DIR     := build-mac
