@@ -2,10 +2,13 @@
 // once at the four sample points both passes share, instead of once per pass.
 #pragma once
 
+#include "fields/field_glsl_parts.h"
+
 namespace fields {
 
-// Location 0: the mask raw value as kMaskFS writes it. Location 1: the motion field texel as kMotionFS writes it. Each sum is taken in the
-// order of those shaders, so both outputs are the same bits.
+// Location 0: the mask raw value as kMaskFS writes it. Location 1: the motion field texel
+// as kMotionFS writes it. Each sum is taken in the order of those shaders, and the coverage
+// and the motion texel are the same GLSL text, so both outputs are the same bits.
 inline constexpr const char* kMaskAndMotionFS = R"(#version 410 core
 in vec2 uv;
 layout( location = 0 ) out vec4 maskColor;
@@ -22,15 +25,7 @@ uniform float warm;
 
 const vec3 kLumaWeights = vec3( 0.299, 0.587, 0.114 );
 
-float coverage( int mode, vec4 s, float y )
-{
-	if( mode == 1 )
-		return s.a < 1e-4 ? 0.0 : smoothstep( lumaKey - 0.04, lumaKey + 0.04, y );
-	if( mode >= 2 )
-		return 1.0;
-	return s.a;
-}
-
+)" FX_FIELD_COVERAGE_GLSL FX_FIELD_MOTION_TEXEL_GLSL R"(
 float lumaAt( vec4 s )
 {
 	return dot( s.rgb, kLumaWeights );
@@ -60,16 +55,7 @@ void main()
 
 	float lc = 0.25 * ( lumaAt( s[0] ) + lumaAt( s[1] ) + lumaAt( s[2] ) + lumaAt( s[3] ) );
 	vec4 prev = texture( prevTex, uv );
-
-	float thr = mix( 0.14, 0.012, sens );
-	float raw = smoothstep( thr, 2.5 * thr + 0.02, abs( lc - prev.b ) ) * warm;
-
-	float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r
-	                  + texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r
-	                  + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r
-	                  + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
-	float hist = max( raw, mix( prev.r, nb, 0.5 ) * decay );
-	motionColor = vec4( hist, raw, lc, 1.0 );
+	motionColor = motionTexel( lc, prev );
 }
 )";
 

@@ -2,6 +2,8 @@
 // smoothing over time. All draw one screen quad with the common pass vertex shader.
 #pragma once
 
+#include "fields/field_glsl_parts.h"
+
 namespace fields {
 
 // Subject coverage and luma at field resolution, from four samples a quarter texel apart.
@@ -18,15 +20,7 @@ uniform float lumaKey;
 
 const vec3 kLumaWeights = vec3( 0.299, 0.587, 0.114 );
 
-float coverage( int mode, vec4 s, float y )
-{
-	if( mode == 1 )
-		return s.a < 1e-4 ? 0.0 : smoothstep( lumaKey - 0.04, lumaKey + 0.04, y );
-	if( mode >= 2 )
-		return 1.0;
-	return s.a;
-}
-
+)" FX_FIELD_COVERAGE_GLSL R"(
 void main()
 {
 	vec2 o = fieldTexel * 0.25;
