@@ -48,12 +48,12 @@ ffglex::BuildState RenderPass::Start(const char* text) {
 void RenderPass::Run(const ffglex::FFGLScreenQuad& quad, const RenderInputs& inputs, const MaterialRow& row,
                      const GLint* viewport) {
     if (!program_.IsReady()) return;
-    // Inside a request the host's viewport is known (asking GL would wait for the driver);
+    // Inside a request the viewport GL holds is known (asking GL would wait for the driver);
     // tests and tools drawing outside one have nothing else to ask.
     GLint current[4] = {0, 0, 0, 0};
     if (!viewport) {
         if (const ffglex::FrameGLState* state = ffglex::FrameGLState::Current()) {
-            viewport = state->HostViewport();
+            viewport = state->Viewport();
         } else {
             glGetIntegerv(GL_VIEWPORT, current);
             viewport = current;
