@@ -165,10 +165,10 @@ void PhysicsField::RunDifferences(const FieldFrame& frame) {
     // Two draw buffers: the differences and the ring's copy.
     ffglex::ScopedOffscreenState offscreenState(2);
     ffglex::ScopedFBOBinding target(differencesAndRing_);
-    // The grid is wider than the field; the caller's field-size viewport is put back here.
+    // The grid is wider than the field; the caller's field-size viewport comes back after.
+    ffglex::ScopedViewport fieldViewport;
     ffglex::SetViewport(0, 0, gridW, gridH);
     frame.quad->Draw();
-    ffglex::SetViewport(0, 0, frame.width, frame.height);
 }
 
 bool PhysicsField::CopyStateForTesting(const PhysicsField& other) {
